@@ -1,0 +1,157 @@
+#include "platform/prefs/preferences_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "platform/prefs/preferences_error.h"
+
+namespace vprefs {
+
+namespace {
+
+QJsonObject readValues(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        return {};
+    }
+    return doc.object();
+}
+
+[[noreturn]] void throwWriteError(const QString& path, const QString& reason) {
+    throw PreferencesError(QStringLiteral("Could not write the preferences file %1: %2")
+                               .arg(QDir::toNativeSeparators(path), reason));
+}
+
+}  // namespace
+
+PreferencesStore::PreferencesStore() : PreferencesStore(defaultFilePath()) {}
+
+PreferencesStore::PreferencesStore(QString filePath)
+    : filePath_(std::move(filePath)), values_(readValues(filePath_)) {}
+
+QString PreferencesStore::defaultFilePath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(folder).filePath(QString::fromLatin1(kFileName));
+}
+
+std::optional<QString> PreferencesStore::getString(const QString& key) const {
+    const QJsonValue value = values_.value(key);
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+std::optional<bool> PreferencesStore::getBool(const QString& key) const {
+    const QJsonValue value = values_.value(key);
+    if (!value.isBool()) {
+        return std::nullopt;
+    }
+    return value.toBool();
+}
+
+std::optional<qint64> PreferencesStore::getInt(const QString& key) const {
+    const QJsonValue value = values_.value(key);
+    // toInteger gives its default for a fraction or a number out of range: two defaults tell.
+    const qint64 value0 = value.toInteger(0);
+    if (value0 != value.toInteger(1)) {
+        return std::nullopt;
+    }
+    return value0;
+}
+
+std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const {
+    const QJsonValue value = values_.value(key);
+    if (!value.isArray()) {
+        return std::nullopt;
+    }
+    QStringList list;
+    for (const QJsonValue item : value.toArray()) {
+        if (!item.isString()) {
+            return std::nullopt;
+        }
+        list.append(item.toString());
+    }
+    return list;
+}
+
+bool PreferencesStore::containsKey(const QString& key) const {
+    return values_.contains(key);
+}
+
+QStringList PreferencesStore::keys() const {
+    return values_.keys();
+}
+
+void PreferencesStore::setString(const QString& key, const QString& value) {
+    QJsonObject next = values_;
+    next.insert(key, value);
+    commit(std::move(next));
+}
+
+void PreferencesStore::setBool(const QString& key, bool value) {
+    QJsonObject next = values_;
+    next.insert(key, value);
+    commit(std::move(next));
+}
+
+void PreferencesStore::setInt(const QString& key, qint64 value) {
+    QJsonObject next = values_;
+    next.insert(key, QJsonValue(value));
+    commit(std::move(next));
+}
+
+void PreferencesStore::setStringList(const QString& key, const QStringList& value) {
+    QJsonObject next = values_;
+    next.insert(key, QJsonArray::fromStringList(value));
+    commit(std::move(next));
+}
+
+void PreferencesStore::remove(const QString& key) {
+    if (!values_.contains(key)) {
+        return;
+    }
+    QJsonObject next = values_;
+    next.remove(key);
+    commit(std::move(next));
+}
+
+void PreferencesStore::clear() {
+    commit(QJsonObject());
+}
+
+void PreferencesStore::commit(QJsonObject values) {
+    const QString folder = QFileInfo(filePath_).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throwWriteError(
+            filePath_,
+            QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
+    }
+    QSaveFile file(filePath_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throwWriteError(filePath_, file.errorString());
+    }
+    const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throwWriteError(filePath_, reason);
+    }
+    if (!file.commit()) {
+        throwWriteError(filePath_, file.errorString());
+    }
+    values_ = std::move(values);
+}
+
+}  // namespace vprefs
