@@ -10,7 +10,7 @@ namespace vasync {
 // the previous data (and a previous error keeps the previous data too).
 template <class T>
 class AsyncValue {
-public:
+  public:
     static AsyncValue loading() { return AsyncValue(); }
     static AsyncValue data(T value) {
         AsyncValue v;
@@ -42,7 +42,7 @@ public:
     const std::optional<T>& valueOrNull() const { return value_; }
     const std::exception_ptr& error() const { return error_; }
 
-private:
+  private:
     AsyncValue() = default;
     bool loading_ = true;
     std::optional<T> value_;

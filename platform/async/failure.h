@@ -9,13 +9,14 @@ namespace vasync {
 // Base of the system's own errors: carries a text meant for the user or the caller.
 // `text()` is the error's text form (what a screen shows when it shows the whole failure).
 class Failure : public std::exception {
-public:
-    explicit Failure(QString message) : message_(std::move(message)), what_(message_.toStdString()) {}
+  public:
+    explicit Failure(QString message)
+        : message_(std::move(message)), what_(message_.toStdString()) {}
     const QString& message() const { return message_; }
     virtual QString text() const { return message_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
-private:
+  private:
     QString message_;
     std::string what_;
 };

@@ -12,7 +12,7 @@ namespace vasync {
 
 // A listener's handle. Cancels the listening when destroyed or when cancel() is called.
 class Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
     Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
@@ -34,7 +34,7 @@ public:
     }
     bool active() const { return static_cast<bool>(cancel_); }
 
-private:
+  private:
     std::function<void()> cancel_;
 };
 
@@ -43,14 +43,15 @@ private:
 // loop. Subclasses learn when the first listener arrives and when the last one leaves.
 template <class T>
 class StreamSource : public std::enable_shared_from_this<StreamSource<T>> {
-public:
+  public:
     using DataFn = std::function<void(const T&)>;
     using ErrorFn = std::function<void(const std::exception_ptr&)>;
 
     virtual ~StreamSource() = default;
 
     Subscription listen(DataFn onData, ErrorFn onError = {}) {
-        auto listener = std::make_shared<Listener>(Listener{std::move(onData), std::move(onError), true});
+        auto listener =
+            std::make_shared<Listener>(Listener{std::move(onData), std::move(onError), true});
         listeners_.push_back(listener);
         const bool first = listeners_.size() == 1;
         if (latest_ || latestError_) {
@@ -106,11 +107,11 @@ public:
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
     const std::optional<T>& latest() const { return latest_; }
 
-protected:
+  protected:
     virtual void onListen() {}
     virtual void onCancel() {}
 
-private:
+  private:
     struct Listener {
         DataFn onData;
         ErrorFn onError;
@@ -134,7 +135,7 @@ private:
 // A shared handle to a stream source.
 template <class T>
 class Stream {
-public:
+  public:
     Stream() = default;
     explicit Stream(std::shared_ptr<StreamSource<T>> source) : source_(std::move(source)) {}
 
@@ -145,7 +146,7 @@ public:
     bool isValid() const { return static_cast<bool>(source_); }
     const std::shared_ptr<StreamSource<T>>& source() const { return source_; }
 
-private:
+  private:
     std::shared_ptr<StreamSource<T>> source_;
 };
 

@@ -1,6 +1,6 @@
+#include <gmock/gmock.h>
 #include <QApplication>
 #include <QStandardPaths>
-#include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

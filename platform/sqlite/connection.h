@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+#include "platform/sqlite/result_set.h"
+#include "platform/sqlite/sql_value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vsql {
+
+// A blocking SQLite connection, used only on its database's worker thread. Every value reaches
+// the engine as a bound parameter; prepared statements are cached by their text.
+class Connection {
+  public:
+    // Opens (creating when missing) the file in read-write mode; throws SqliteError.
+    static std::unique_ptr<Connection> open(const QString& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs one statement to its end, ignoring any rows.
+    void execute(const QString& sql, const QVector<SqlValue>& args = {});
+    ResultSet select(const QString& sql, const QVector<SqlValue>& args = {});
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+    qint64 lastInsertRowId() const;
+    bool inTransaction() const;
+
+    // Seam for tests: sees the text of every statement sent, in order.
+    void setObserver(std::function<void(const QString&)> observer) {
+        observer_ = std::move(observer);
+    }
+
+    sqlite3* handle() const { return db_; }
+
+    // Statement texts built by the layer, kept per (owner, key) so they are built once.
+    const QString& cachedText(const void* owner, quint64 key,
+                              const std::function<QString()>& build);
+
+  private:
+    explicit Connection(sqlite3* db) : db_(db) {}
+    class Statement;
+    sqlite3_stmt* prepare(const QString& sql);
+    void bind(sqlite3_stmt* stmt, const QVector<SqlValue>& args, const QString& sql);
+    [[noreturn]] void fail(int rc, const QString& sql) const;
+
+    sqlite3* db_;
+    QHash<QString, sqlite3_stmt*> cache_;
+    std::function<void(const QString&)> observer_;
+    QHash<QPair<const void*, quint64>, QString> texts_;
+};
+
+}  // namespace vsql

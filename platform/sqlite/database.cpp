@@ -1,0 +1,170 @@
+#include "platform/sqlite/database.h"
+
+#include <QMetaObject>
+
+#include "platform/sqlite/sqlite_error.h"
+
+namespace vsql {
+
+Database::Database(DatabaseOptions options, QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      updates_(std::make_shared<vasync::StreamSource<TableUpdates>>()) {}
+
+Database::~Database() {
+    close();
+    worker_.reset();  // lets the queued jobs end, then joins
+}
+
+std::exception_ptr Database::closedError() {
+    return std::make_exception_ptr(
+        DatabaseClosedError(QStringLiteral("The database has been closed")));
+}
+
+void Database::dispatch(std::function<void(Session&)> body,
+                        std::function<void(std::exception_ptr)> complete) {
+    if (!worker_) {
+        worker_ = std::make_unique<DatabaseWorker>();
+    }
+    QPointer<Database> self(this);
+    worker_->post([this, self, body = std::move(body), complete = std::move(complete)] {
+        try {
+            ensureOpen();
+        } catch (...) {
+            complete(std::current_exception());
+            return;
+        }
+        Session session(*connection_);
+        std::exception_ptr error;
+        try {
+            body(session);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!session.updates().isEmpty()) {
+            // Queued before the promise finishes, so the live queries learn of the writes
+            // before any continuation of the unit runs on the UI thread.
+            QMetaObject::invokeMethod(
+                this,
+                [self, updates = session.updates()] {
+                    if (self) {
+                        self->notifyUpdates(updates);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        complete(error);
+    });
+}
+
+void Database::ensureOpen() {
+    if (stickyError_) {
+        std::rethrow_exception(stickyError_);
+    }
+    if (workerClosed_) {
+        std::rethrow_exception(closedError());
+    }
+    if (connection_) {
+        return;
+    }
+    QString path;
+    try {
+        if (!options_.resolvePath) {
+            throw DatabaseClosedError(QStringLiteral("No database path"));
+        }
+        path = options_.resolvePath();
+    } catch (...) {
+        stickyError_ = std::current_exception();
+        throw;
+    }
+    std::unique_ptr<Connection> connection = Connection::open(path);  // a failure here is retried
+    connection->setObserver(options_.statementObserver);
+    try {
+        runOpeningSteps(*connection);
+    } catch (...) {
+        stickyError_ = std::current_exception();
+        throw;
+    }
+    connection_ = std::move(connection);
+}
+
+void Database::runOpeningSteps(Connection& connection) {
+    const ResultSet versionRows = connection.select(QStringLiteral("PRAGMA user_version;"));
+    const int stored =
+        versionRows.isEmpty() ? 0 : static_cast<int>(versionRows.first().at(0).toInt());
+    const int target = options_.schemaVersion;
+    Session session(connection);
+    if (stored == 0) {
+        if (options_.onCreate) {
+            options_.onCreate(session);
+        }
+    } else if (stored != target && options_.onUpgrade) {
+        options_.onUpgrade(session, stored, target);
+    }
+    if (options_.beforeOpen) {
+        options_.beforeOpen(session, OpeningDetails{stored, target});
+    }
+    if (stored != target) {
+        connection.execute(QStringLiteral("PRAGMA user_version = %1;").arg(target));
+    }
+}
+
+QFuture<void> Database::batch(std::function<void(Session&)> unit) {
+    return run<void>([unit = std::move(unit)](Session& s) { s.batch([&] { unit(s); }); });
+}
+
+QFuture<void> Database::execute(const QString& sql, QVector<SqlValue> args) {
+    return run<void>([sql, args = std::move(args)](Session& s) { s.execute(sql, args); });
+}
+
+QFuture<ResultSet> Database::select(const QString& sql, QVector<SqlValue> args) {
+    return run<ResultSet>(
+        [sql, args = std::move(args)](Session& s) { return s.select(sql, args); });
+}
+
+QFuture<void> Database::close() {
+    QPromise<void> done;
+    QFuture<void> future = done.future();
+    done.start();
+    if (closed_) {
+        done.finish();
+        return future;
+    }
+    closed_ = true;
+    const auto queries = queries_;
+    for (LiveQueryBase* q : queries) {
+        q->stop();
+    }
+    queries_.clear();
+    if (!worker_) {
+        done.finish();
+        return future;
+    }
+    auto promise = std::make_shared<QPromise<void>>(std::move(done));
+    worker_->post([this, promise] {
+        connection_.reset();
+        workerClosed_ = true;
+        promise->finish();
+    });
+    return future;
+}
+
+void Database::notifyUpdates(const TableUpdates& updates) {
+    if (updates.isEmpty()) {
+        return;
+    }
+    const TableUpdates extended = applyUpdateRules(updates, options_.updateRules);
+    QSet<QString> tables;
+    for (const TableUpdate& u : extended) {
+        tables.insert(u.table);
+    }
+    const auto queries = queries_;
+    for (LiveQueryBase* q : queries) {
+        if (queries_.contains(q) && q->readsAny(tables)) {
+            q->rerun();
+        }
+    }
+    updates_->emitData(extended);
+}
+
+}  // namespace vsql

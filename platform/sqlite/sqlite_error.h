@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/async/failure.h"
+
+namespace vsql {
+
+// An error reported by the SQLite engine (constraint, I/O, syntax, ...).
+class SqliteError : public vasync::Failure {
+  public:
+    SqliteError(int code, QString message, QString sql = {})
+        : Failure(std::move(message)), code_(code), sql_(std::move(sql)) {}
+    int code() const { return code_; }
+    int primaryCode() const { return code_ & 0xff; }
+    const QString& sql() const { return sql_; }
+    QString text() const override {
+        return QStringLiteral("SqliteException(%1): %2").arg(code_).arg(message());
+    }
+
+  private:
+    int code_;
+    QString sql_;
+};
+
+// A result row that cannot be read into a record (a NOT NULL column without a value, or a
+// value of the wrong form).
+class MappingError : public vasync::Failure {
+  public:
+    using Failure::Failure;
+};
+
+// A companion that fails the integrity check before a write.
+class InvalidDataError : public vasync::Failure {
+  public:
+    using Failure::Failure;
+};
+
+// The database can no longer run statements (closed, or its opening failed for good).
+class DatabaseClosedError : public vasync::Failure {
+  public:
+    using Failure::Failure;
+};
+
+}  // namespace vsql
