@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "platform/router/route_state.h"
+
+namespace vrouter {
+
+// Builds a new page (without parent) for a matched location; may throw, which shows the error
+// page with that error.
+using PageBuilder = std::function<QWidget*(const RouteState& state)>;
+// The identity of the page a location shows. Going to a location whose key equals the key of a
+// live page reuses that page; an empty key never matches.
+using PageKey = std::function<QString(const RouteState& state)>;
+// Brings a reused page to a new location; may throw like a builder.
+using PageUpdate = std::function<void(QWidget* page, const RouteState& state)>;
+
+struct Route {
+    // "/family/:id/edit": literal segments and ":name" parameters, matched against the whole
+    // path.
+    QString path;
+    PageBuilder builder;
+    PageKey pageKey = {};
+    // Without it a reused page that is a RoutedPage hears of the new location through
+    // onRouteUpdated.
+    PageUpdate update = {};
+};
+
+}  // namespace vrouter
