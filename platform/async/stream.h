@@ -47,6 +47,8 @@ class StreamSource : public std::enable_shared_from_this<StreamSource<T>> {
     using DataFn = std::function<void(const T&)>;
     using ErrorFn = std::function<void(const std::exception_ptr&)>;
 
+    // A source that does not replay sends a late listener only what is emitted after it joined.
+    explicit StreamSource(bool replayLatest = true) : replayLatest_(replayLatest) {}
     virtual ~StreamSource() = default;
 
     Subscription listen(DataFn onData, ErrorFn onError = {}) {
@@ -54,7 +56,7 @@ class StreamSource : public std::enable_shared_from_this<StreamSource<T>> {
             std::make_shared<Listener>(Listener{std::move(onData), std::move(onError), true});
         listeners_.push_back(listener);
         const bool first = listeners_.size() == 1;
-        if (latest_ || latestError_) {
+        if (replayLatest_ && (latest_ || latestError_)) {
             std::weak_ptr<StreamSource> weakSelf = this->shared_from_this();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -128,6 +130,7 @@ class StreamSource : public std::enable_shared_from_this<StreamSource<T>> {
     }
 
     std::vector<std::shared_ptr<Listener>> listeners_;
+    bool replayLatest_;
     std::optional<T> latest_;
     std::exception_ptr latestError_;
 };

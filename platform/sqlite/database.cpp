@@ -9,7 +9,7 @@ namespace vsql {
 Database::Database(DatabaseOptions options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      updates_(std::make_shared<vasync::StreamSource<TableUpdates>>()) {}
+      updates_(std::make_shared<vasync::StreamSource<TableUpdates>>(false)) {}
 
 Database::~Database() {
     close();
