@@ -78,12 +78,11 @@ class StreamSource : public std::enable_shared_from_this<StreamSource<T>> {
         if (first) {
             onListen();
         }
-        std::weak_ptr<StreamSource> weakSelf = this->shared_from_this();
-        return Subscription([weakSelf, listener] {
+        // The subscription keeps the source alive: a stream lives as long as someone listens.
+        std::shared_ptr<StreamSource> self = this->shared_from_this();
+        return Subscription([self, listener] {
             listener->active = false;
-            if (auto self = weakSelf.lock()) {
-                self->removeListener(listener);
-            }
+            self->removeListener(listener);
         });
     }
 
