@@ -2,20 +2,11 @@
 #include <QJsonValue>
 
 #include "tests/data/db/db_fixture.h"
+#include "tests/support/failures.h"
 
-namespace {
+using testsupport::failureOf;
 
-template <class F>
-QString failureOf(F&& f) {
-    try {
-        f();
-    } catch (const vasync::Failure& e) {
-        return e.text();
-    }
-    return QStringLiteral("<no failure>");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(RowMapping, LooksColumnsUpUnderThePrefixAndConvertsByKind) {
     DbFixture fx;

@@ -7,9 +7,12 @@
 #include "platform/sqlite/database.h"
 #include "platform/sqlite/sqlite_error.h"
 #include "tests/support/async_wait.h"
+#include "tests/support/failures.h"
 
 using namespace vsql;
 using testsupport::await;
+
+using testsupport::failureOf;
 
 namespace {
 
@@ -27,16 +30,6 @@ DatabaseOptions plainOptions(const QString& path) {
         s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
     };
     return o;
-}
-
-template <class F>
-QString failureOf(F&& f) {
-    try {
-        f();
-    } catch (const vasync::Failure& e) {
-        return e.text();
-    }
-    return QStringLiteral("<no failure>");
 }
 
 }  // namespace
