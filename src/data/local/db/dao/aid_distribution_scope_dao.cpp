@@ -1,0 +1,118 @@
+#include "src/data/local/db/dao/aid_distribution_scope_dao.h"
+
+#include "src/data/local/db/app_database.h"
+#include "src/data/local/db/companions.h"
+#include "src/data/local/db/dao/aid_target_dao.h"
+
+namespace {
+
+void insertMarkRow(vsql::Session& s, const AppDatabase& db, const QString& date, qint64 aidTypeId,
+                   qint64 familyId) {
+    s.insert(db.aidDistribution(),
+             AidDistributionCompanion::insert(familyId, aidTypeId, date, false, false),
+             vsql::InsertMode::InsertOrIgnore);
+}
+
+QString scopedFamiliesSql(AidScopeFilter filter) {
+    return QStringLiteral(
+               "SELECT\n"
+               "  f.*,\n"
+               "  COALESCE(ad.received, 0) AS _received,\n"
+               "  COALESCE(ad.paid_fee, 0) AS _paid\n"
+               "FROM Family f\n"
+               "LEFT JOIN aid_distribution ad\n"
+               "  ON ad.family_id = f.id\n"
+               " AND ad.aid_type_id = ?\n"
+               " AND ad.aid_date = ?\n"
+               "WHERE (\n"
+               "  (\n"
+               "    EXISTS (SELECT 1 FROM AidTarget t WHERE t.aid_type_id = ? AND t.date = ?)\n"
+               "    AND f.id IN (SELECT family_id FROM AidTarget WHERE aid_type_id = ? AND date "
+               "= ?)\n"
+               "  )\n"
+               "  OR NOT EXISTS (SELECT 1 FROM AidTarget t2 WHERE t2.aid_type_id = ? AND "
+               "t2.date = ?)\n"
+               ")\n"
+               "AND ") +
+           aidScopeFilterCondition(filter) +
+           QLatin1String("\nORDER BY f.head_name COLLATE NOCASE ASC\n");
+}
+
+}  // namespace
+
+QString AidDistributionScopeDao::_date10(const QString& date) {
+    return AidTargetDao::clampDate10(date);
+}
+
+QFuture<void> AidDistributionScopeDao::ensureRowExists(QString date, qint64 aidTypeId,
+                                                       qint64 familyId) {
+    return db_.connection().run<void>(
+        [db = &db_, date = _date10(date), aidTypeId, familyId](vsql::Session& s) {
+            insertMarkRow(s, *db, date, aidTypeId, familyId);
+        });
+}
+
+QFuture<void> AidDistributionScopeDao::markReceived(QString date, qint64 aidTypeId, qint64 familyId,
+                                                    bool value) {
+    return mark(std::move(date), aidTypeId, familyId, true, value);
+}
+
+QFuture<void> AidDistributionScopeDao::markPaid(QString date, qint64 aidTypeId, qint64 familyId,
+                                                bool value) {
+    return mark(std::move(date), aidTypeId, familyId, false, value);
+}
+
+// Two statements one after the other, deliberately outside a transaction; one unit of work
+// keeps anything else from running between them.
+QFuture<void> AidDistributionScopeDao::mark(QString date, qint64 aidTypeId, qint64 familyId,
+                                            bool received, bool value) {
+    return db_.connection().run<void>(
+        [db = &db_, date = _date10(date), aidTypeId, familyId, received, value](vsql::Session& s) {
+            insertMarkRow(s, *db, date, aidTypeId, familyId);
+            AidDistributionCompanion change;
+            if (received) {
+                change.received = value;
+            } else {
+                change.paidFee = value;
+            }
+            s.update(db->aidDistribution(), change,
+                     QStringLiteral("aid_type_id = ? AND aid_date = ? AND family_id = ?"),
+                     {aidTypeId, date, familyId});
+        });
+}
+
+vasync::Stream<QVector<ScopedFamilyAidStatus>> AidDistributionScopeDao::watchScopedFamilies(
+    QString date, qint64 aidTypeId, AidScopeFilter filter) {
+    const QString day = _date10(date);
+    const QVector<vsql::SqlValue> args = {aidTypeId, day, aidTypeId, day,
+                                          aidTypeId, day, aidTypeId, day};
+    return db_.connection().watch<QVector<ScopedFamilyAidStatus>>(
+        {QStringLiteral("AidTarget"), QStringLiteral("Family"), QStringLiteral("aid_distribution")},
+        [db = &db_, sql = scopedFamiliesSql(filter), args](vsql::Session& s) {
+            const vsql::ResultSet rows = s.select(sql, args);
+            const QVector<Family> families = db->families().mapAll(rows);
+            QVector<ScopedFamilyAidStatus> list;
+            list.reserve(rows.size());
+            for (int i = 0; i < rows.size(); ++i) {
+                list.append({families[i], rows[i].value(QStringLiteral("_received")).toInt() == 1,
+                             rows[i].value(QStringLiteral("_paid")).toInt() == 1});
+            }
+            return list;
+        });
+}
+
+vasync::Stream<qint64> AidDistributionScopeDao::watchPaidCountInScope(QString date,
+                                                                      qint64 aidTypeId) {
+    return db_.connection().watch<qint64>(
+        {QStringLiteral("aid_distribution")},
+        [args = QVector<vsql::SqlValue>{aidTypeId, _date10(date)}](vsql::Session& s) {
+            return s
+                .select(QStringLiteral("SELECT COUNT(*) AS c\n"
+                                       "FROM aid_distribution\n"
+                                       "WHERE aid_type_id = ? AND aid_date = ? AND paid_fee = 1\n"),
+                        args)
+                .first()
+                .value(QStringLiteral("c"))
+                .toInt();
+        });
+}

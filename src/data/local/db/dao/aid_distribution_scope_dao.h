@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+#include <QVector>
+
+#include "platform/async/stream.h"
+#include "src/data/local/models/aid_scope_filter.h"
+#include "src/data/local/models/scoped_family_aid_status.h"
+
+class AppDatabase;
+
+// The families of a distribution's scope with their received and paid marks, and the marks.
+class AidDistributionScopeDao {
+  public:
+    explicit AidDistributionScopeDao(AppDatabase& db) : db_(db) {}
+    AppDatabase& database() const { return db_; }
+
+    // Inserts the family's mark row for the aid type and date unless it exists.
+    QFuture<void> ensureRowExists(QString date, qint64 aidTypeId, qint64 familyId);
+    QFuture<void> markReceived(QString date, qint64 aidTypeId, qint64 familyId, bool value);
+    QFuture<void> markPaid(QString date, qint64 aidTypeId, qint64 familyId, bool value);
+
+    // The scope's families by head name (every family when the scope has no row), narrowed by
+    // the filter.
+    vasync::Stream<QVector<ScopedFamilyAidStatus>> watchScopedFamilies(QString date,
+                                                                       qint64 aidTypeId,
+                                                                       AidScopeFilter filter);
+    // Paid marks of the aid type and date, in the scope or not.
+    vasync::Stream<qint64> watchPaidCountInScope(QString date, qint64 aidTypeId);
+
+  private:
+    static QString _date10(const QString& date);
+    QFuture<void> mark(QString date, qint64 aidTypeId, qint64 familyId, bool received, bool value);
+
+    AppDatabase& db_;
+};
