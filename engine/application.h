@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+namespace vengine {
+
+// The process's one Qt application object, made before any window or engine.
+class Application {
+  public:
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Runs the event loop until the last window closes; returns its exit code.
+    int exec();
+    QApplication& qt() { return *app_; }
+
+  private:
+    std::unique_ptr<QApplication> app_;
+};
+
+}  // namespace vengine
