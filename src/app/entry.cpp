@@ -1,0 +1,33 @@
+// The app module's entry routine, exported as "main" for the engine.
+#include <QApplication>
+#include <memory>
+
+#include "engine/entry_context.h"
+#include "platform/providers/providers.h"
+#include "src/app/korvane.h"
+#include "velmora_identity.h"
+
+// C++ reserves the name main for the program's own entry, so the routine gets another name in
+// C++ and the symbol name the engine looks for.
+extern "C" __attribute__((visibility("default"))) int velmoraAppMain(
+    vengine::EntryContext* context) __asm__("main");
+
+int velmoraAppMain(vengine::EntryContext* context) {
+    try {
+        // The UI bindings are the engine's application object; nothing runs without it.
+        if (!context || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            return 1;
+        }
+        QCoreApplication::setOrganizationName(QString::fromUtf8(velmora::kOrganizationName));
+        QCoreApplication::setApplicationName(QString::fromUtf8(velmora::kApplicationName));
+        QCoreApplication::setApplicationVersion(QString::fromUtf8(velmora::kVersion));
+
+        // Lives for the whole run: disposed when the engine shuts down, after the root widget.
+        auto container = std::make_shared<vprov::ProviderContainer>();
+        context->addShutdownStep([container] { container->dispose(); });
+        context->setRootWidget(new Korvane(*container));
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QWidget>
+
+#include "platform/providers/providers.h"
+
+// The root view: the application frame (theme, locale, layout direction) around the router's
+// view. Holds no state; the container belongs to the entry routine and outlives it.
+class Korvane : public QWidget {
+    Q_OBJECT
+  public:
+    explicit Korvane(vprov::ProviderContainer& container, QWidget* parent = nullptr);
+};

@@ -1,0 +1,136 @@
+#include "src/app/router/app_router.h"
+
+#include <QPointer>
+
+#include "platform/router/parse_id.h"
+#include "src/app/router/app_error_page.h"
+#include "src/app/router/app_router_providers.h"
+#include "src/core/widgets/placeholder_screen.h"
+#include "src/features/main/presentation/main_shell_screen.h"
+#include "src/features/splash/presentation/splash_screen.h"
+
+namespace {
+
+using vrouter::Route;
+using vrouter::RouteState;
+
+const QString kMainShellPageKey = QStringLiteral("mainShell");
+
+// Screens whose own issue has not landed yet.
+QWidget* placeholder(vprov::ProviderContainer& container, const QString& objectName,
+                     const QString& title, bool embedded = false) {
+    return new PlaceholderScreen(objectName, title, embedded,
+                                 [&container] { container.read(appRouterProvider)->back(); });
+}
+
+QWidget* familyPlaceholder(vprov::ProviderContainer& container, const QString& objectName,
+                           const QString& title, std::optional<qint64> familyId) {
+    QWidget* page = placeholder(container, objectName, title);
+    if (familyId) {
+        page->setProperty("familyId", *familyId);
+    }
+    return page;
+}
+
+QList<Route> appRoutes(vprov::ProviderContainer& c) {
+    const auto mainShellKey = [](const RouteState&) {
+        return kMainShellPageKey;
+    };
+    return {
+        {QStringLiteral("/splash"),
+         [&c](const RouteState&) {
+             return new SplashScreen(c);
+         }},
+        {QStringLiteral("/onboarding"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("onboardingScreen"),
+                                QStringLiteral("تطبيق Velmora"));
+         }},
+        {QStringLiteral("/main"),
+         [&c](const RouteState&) {
+             return new MainShellScreen(c, QString::fromLatin1(MainShellScreen::kDefaultTab));
+         },
+         mainShellKey},
+        {QStringLiteral("/main/:tab"),
+         [&c](const RouteState& state) {
+             return new MainShellScreen(
+                 c, state.pathParameters.value(QStringLiteral("tab"),
+                                               QString::fromLatin1(MainShellScreen::kDefaultTab)));
+         },
+         mainShellKey},
+        {QStringLiteral("/settings"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("settingsScreen"), QStringLiteral("الإعدادات"));
+         }},
+        {QStringLiteral("/about"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("aboutScreen"), QStringLiteral("عن التطبيق"));
+         }},
+        {QStringLiteral("/settings-import-export"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("settingsImportExportScreen"),
+                                QStringLiteral("الاستيراد"));
+         }},
+        {QStringLiteral("/settings-export"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("settingsExportScreen"),
+                                QStringLiteral("تصدير إلى Excel"));
+         }},
+        {QStringLiteral("/home"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("familyListScreen"), QStringLiteral("العائلات"));
+         }},
+        {QStringLiteral("/dashboard"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("dashboardScreen"),
+                                QStringLiteral("لوحة التحكم"));
+         }},
+        {QStringLiteral("/search"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("searchScreen"),
+                                QStringLiteral("الفلترة المتقدمة"));
+         }},
+        {QStringLiteral("/aid-distribution"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("aidDistributionScreen"),
+                                QStringLiteral("توزيع المساعدات"));
+         }},
+        {QStringLiteral("/sms-batch"),
+         [&c](const RouteState&) {
+             return placeholder(c, QStringLiteral("smsBatchScreen"),
+                                QStringLiteral("الإرسال الجماعي SMS"));
+         }},
+        {QStringLiteral("/family/new"),
+         [&c](const RouteState&) {
+             return familyPlaceholder(c, QStringLiteral("addFamilyScreen"),
+                                      QStringLiteral("إضافة عائلة جديدة"), std::nullopt);
+         }},
+        {QStringLiteral("/family/:id"),
+         [&c](const RouteState& state) {
+             const qint64 id = vrouter::idParameter(state, QStringLiteral("id"));
+             return familyPlaceholder(c, QStringLiteral("familyDetailsScreen"),
+                                      QStringLiteral("معلومات العائلة"), id);
+         }},
+        {QStringLiteral("/family/:id/edit"),
+         [&c](const RouteState& state) {
+             const qint64 id = vrouter::idParameter(state, QStringLiteral("id"));
+             return familyPlaceholder(c, QStringLiteral("addFamilyScreen"),
+                                      QStringLiteral("تعديل عائلة"), id);
+         }},
+    };
+}
+
+}  // namespace
+
+std::shared_ptr<vrouter::Router> buildAppRouter(vprov::ProviderContainer& container) {
+    vrouter::RouterConfig config;
+    config.routes = appRoutes(container);
+    config.initialLocation = QStringLiteral("/splash");
+    config.errorPageBuilder = [&container](const RouteState& state,
+                                           const std::exception_ptr& error) -> QWidget* {
+        return new AppErrorPage(state, error, [&container] {
+            container.read(appRouterProvider)->go(QStringLiteral("/splash"));
+        });
+    };
+    return std::make_shared<vrouter::Router>(std::move(config));
+}

@@ -1,0 +1,107 @@
+#include "src/core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace {
+
+QString rgb(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
+
+QPalette paletteOf(const AppColors& c) {
+    QPalette p;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, c.screenBackground);
+        p.setColor(group, QPalette::WindowText, c.onSurface);
+        p.setColor(group, QPalette::Base, c.inputFill);
+        p.setColor(group, QPalette::AlternateBase, c.surfaceVariant);
+        p.setColor(group, QPalette::Text, c.onSurface);
+        p.setColor(group, QPalette::PlaceholderText, c.onSurfaceVariant);
+        p.setColor(group, QPalette::Button, c.surface);
+        p.setColor(group, QPalette::ButtonText, c.primary);
+        p.setColor(group, QPalette::BrightText, c.onError);
+        p.setColor(group, QPalette::Highlight, c.primary);
+        p.setColor(group, QPalette::HighlightedText, c.onPrimary);
+        p.setColor(group, QPalette::Link, c.primary);
+        p.setColor(group, QPalette::ToolTipBase, c.inverseSurface);
+        p.setColor(group, QPalette::ToolTipText, c.inverseOnSurface);
+        p.setColor(group, QPalette::Light, c.surface);
+        p.setColor(group, QPalette::Midlight, c.surfaceVariant);
+        p.setColor(group, QPalette::Mid, c.outlineVariant);
+        p.setColor(group, QPalette::Dark, c.outline);
+        p.setColor(group, QPalette::Shadow, c.onSurface);
+    }
+    QColor disabledText = c.onSurface;
+    disabledText.setAlphaF(0.38f);
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText}) {
+        p.setColor(QPalette::Disabled, role, disabledText);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, c.screenBackground);
+    p.setColor(QPalette::Disabled, QPalette::Base, c.screenBackground);
+    p.setColor(QPalette::Disabled, QPalette::Button, c.surfaceVariant);
+    return p;
+}
+
+QString styleSheetOf(const AppColors& c) {
+    QString disabledFill = rgb(c.onSurface);
+    return QStringLiteral(R"(
+QWidget#appBar { background: %1; }
+QLabel#appBarTitle { font-size: 20px; color: %2; }
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
+    background: %3; color: %2; border: 1px solid %4; border-radius: 12px;
+    padding: 10px 12px; min-height: 24px;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {
+    border: 2px solid %5; padding: 9px 11px;
+}
+QLineEdit:disabled { color: %6; border-color: %7; }
+QPushButton[filled="true"] {
+    background: %5; color: %8; border: none; border-radius: 20px;
+    padding: 10px 24px; min-height: 20px; font-weight: 600;
+}
+QPushButton[filled="true"]:hover { background: %9; }
+QPushButton[filled="true"]:pressed { background: %10; }
+QPushButton[filled="true"]:disabled { background: %7; color: %6; }
+QPushButton[textButton="true"] {
+    background: transparent; color: %5; border: none; border-radius: 20px; padding: 10px 12px;
+    font-weight: 600;
+}
+QPushButton[textButton="true"]:hover { background: %11; }
+QFrame[card="true"] { background: %1; border: 1px solid %12; border-radius: 12px; }
+QLabel[fieldLabel="true"] { color: %13; font-size: 12px; }
+)")
+        .arg(rgb(c.surface), rgb(c.onSurface), rgb(c.inputFill), rgb(c.outline), rgb(c.primary),
+             disabledFill, rgb(c.outlineVariant), rgb(c.onPrimary), rgb(c.primary.lighter(112)))
+        .arg(rgb(c.primary.darker(115)), rgb(c.primaryContainer), rgb(c.outlineVariant),
+             rgb(c.onSurfaceVariant));
+}
+
+QFont fontOf() {
+    QFont font;
+    // Latin first, then the Arabic faces; DejaVu Sans for whatever neither has.
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic"),
+                      QStringLiteral("Noto Naskh Arabic"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(14);
+    return font;
+}
+
+}  // namespace
+
+AppTheme AppTheme::light() {
+    AppTheme theme;
+    theme.palette = paletteOf(theme.colors);
+    theme.font = fontOf();
+    theme.styleSheet = styleSheetOf(theme.colors);
+    return theme;
+}
+
+void AppTheme::applyTo(QApplication& app) const {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+    }
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+    app.setStyleSheet(styleSheet);
+}

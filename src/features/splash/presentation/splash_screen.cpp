@@ -1,0 +1,319 @@
+#include "src/features/splash/presentation/splash_screen.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "platform/async/failure.h"
+#include "src/app/router/app_router_providers.h"
+#include "src/core/services/preferences_providers.h"
+#include "src/core/services/profile_checks.h"
+#include "src/core/theme/app_colors.h"
+#include "src/core/widgets/long_press_label.h"
+#include "src/core/widgets/message_bar.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("تطبيق Velmora");
+const QString kCampLinePrefix = QStringLiteral("المخيم: ");
+const QString kDescription = QStringLiteral(
+    "تطبيق Velmora يساعد المؤسسات والمناديب والمخاتير في:\n• إدارة بيانات العائلات وإضافة/تعديل "
+    "الأفراد\n• تنظيم المساعدات وتتبع الدفع والاستلام حسب التاريخ\n• الاستيراد والتصدير من ملفات "
+    "Excel مع التحقق من الأخطاء\n• النسخ الاحتياطي اليدوي واليومي (اختياري)\n\nاضغط \"ابدأ\" "
+    "للمتابعة.");
+const QString kEditHint = QStringLiteral("يمكنك تعديل الاسمَين ثم الضغط على \"ابدأ\" للحفظ");
+const QString kCampMissing = QStringLiteral("اكتب اسم المخيم");
+const QString kDelegateMissing = QStringLiteral("اكتب اسم المندوب");
+const QString kMobileMissing = QStringLiteral("اكتب رقم الجوال");
+const QString kMobileInvalid = QStringLiteral("رقم الجوال غير صالح. أدخل من 9 إلى 15 رقم.");
+const QString kSaved = QStringLiteral("تم الحفظ");
+
+constexpr int kNameMaxLength = 40;
+constexpr int kMobileMaxLength = 15;
+constexpr int kContentWidth = 560;
+
+QFrame* card(const QString& objectName, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setProperty("card", true);
+    return frame;
+}
+
+QPixmap logoPixmap(int size, qreal ratio) {
+    const AppColors colors;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.primaryContainer);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    QFont font = painter.font();
+    font.setPixelSize(size / 2);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colors.primary);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("V"));
+    return pixmap;
+}
+
+QLineEdit* profileField(const QString& objectName, const QString& label, int maxLength,
+                        QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(label);
+    field->setMaxLength(maxLength);
+    return field;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("fieldLabel", true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      prefs_(container.read(appProfilePrefsProvider)),
+      firstRun_(container.read(firstRunPrefsProvider)) {
+    setObjectName(QStringLiteral("splashScreen"));
+    setAutoFillBackground(true);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("splashContent"));
+    content->setMaximumWidth(kContentWidth);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 24, 0, 24);
+    column->setSpacing(16);
+    column->addWidget(buildHeaderCard());
+    column->addWidget(buildDescriptionCard());
+    column->addWidget(buildProfileForm());
+
+    startButton_ = new QPushButton(QStringLiteral("ابدأ"), content);
+    startButton_->setObjectName(QStringLiteral("splashStartButton"));
+    startButton_->setProperty("filled", true);
+    startButton_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    startButton_->setCursor(Qt::PointingHandCursor);
+    connect(startButton_, &QPushButton::clicked, this, &SplashScreen::startPressed);
+    column->addWidget(startButton_);
+    column->addStretch();
+
+    auto* centring = new QWidget;
+    centring->setObjectName(QStringLiteral("splashCentring"));
+    auto* row = new QHBoxLayout(centring);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->addStretch();
+    row->addWidget(content, 100);
+    row->addStretch();
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("splashScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(centring);
+    scroll->viewport()->setAutoFillBackground(false);
+    centring->setAutoFillBackground(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    setProfileFormShown(false);
+    // Started, not awaited: the first reads come back on a later turn of the event loop, after
+    // the router has placed this screen.
+    QMetaObject::invokeMethod(
+        this, [this] { bootstrap(); }, Qt::QueuedConnection);
+}
+
+QWidget* SplashScreen::buildHeaderCard() {
+    QFrame* header = card(QStringLiteral("splashHeaderCard"), this);
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(16, 20, 16, 20);
+    layout->setSpacing(8);
+
+    auto* logo = new QLabel(header);
+    logo->setObjectName(QStringLiteral("splashLogo"));
+    logo->setPixmap(logoPixmap(72, devicePixelRatioF()));
+    logo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(logo);
+
+    title_ = new LongPressLabel(header);
+    title_->setObjectName(QStringLiteral("splashTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setText(kTitle);
+    title_->setAlignment(Qt::AlignCenter);
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(22);
+    titleFont.setWeight(QFont::Bold);
+    title_->setFont(titleFont);
+    connect(title_, &LongPressLabel::longPressed, this, [this] {
+        try {
+            onTitleLongPress();
+        } catch (...) {
+            showFailure(std::current_exception());
+        }
+    });
+    layout->addWidget(title_);
+
+    campLine_ = new QLabel(header);
+    campLine_->setObjectName(QStringLiteral("splashCampLine"));
+    campLine_->setTextFormat(Qt::PlainText);
+    campLine_->setAlignment(Qt::AlignCenter);
+    campLine_->setWordWrap(true);
+    campLine_->hide();
+    layout->addWidget(campLine_);
+    return header;
+}
+
+QWidget* SplashScreen::buildDescriptionCard() {
+    QFrame* description = card(QStringLiteral("splashDescriptionCard"), this);
+    auto* layout = new QVBoxLayout(description);
+    layout->setContentsMargins(20, 16, 20, 16);
+    auto* text = new QLabel(description);
+    text->setObjectName(QStringLiteral("splashDescription"));
+    text->setTextFormat(Qt::PlainText);
+    text->setText(kDescription);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QFont font = text->font();
+    font.setPixelSize(15);
+    text->setFont(font);
+    layout->addWidget(text);
+    return description;
+}
+
+QWidget* SplashScreen::buildProfileForm() {
+    profileForm_ = card(QStringLiteral("splashProfileForm"), this);
+    auto* layout = new QVBoxLayout(profileForm_);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(6);
+
+    campField_ = profileField(QStringLiteral("splashCampField"), QStringLiteral("اسم المخيم"),
+                              kNameMaxLength, profileForm_);
+    campField_->setAlignment(Qt::AlignRight);
+    delegateField_ = profileField(QStringLiteral("splashDelegateField"),
+                                  QStringLiteral("اسم المندوب"), kNameMaxLength, profileForm_);
+    delegateField_->setAlignment(Qt::AlignRight);
+    mobileField_ = profileField(QStringLiteral("splashMobileField"), QStringLiteral("رقم الجوال"),
+                                kMobileMaxLength, profileForm_);
+    // Typing and pasting take ASCII digits only; a stored value set into the field is folded
+    // when the profile is saved.
+    mobileField_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,15}")), mobileField_));
+    mobileField_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+
+    const std::pair<QString, QLineEdit*> rows[] = {
+        {QStringLiteral("اسم المخيم"), campField_},
+        {QStringLiteral("اسم المندوب"), delegateField_},
+        {QStringLiteral("رقم الجوال"), mobileField_},
+    };
+    for (const auto& [label, field] : rows) {
+        layout->addWidget(fieldLabel(label, profileForm_));
+        layout->addWidget(field);
+        layout->addSpacing(6);
+    }
+    connect(campField_, &QLineEdit::textChanged, this, &SplashScreen::updateCampLine);
+    return profileForm_;
+}
+
+void SplashScreen::bootstrap() {
+    try {
+        const std::optional<QString> camp = prefs_.getCampName();
+        const std::optional<QString> delegate = prefs_.getDelegateName();
+        const std::optional<QString> mobile = prefs_.getMobileName();
+        campField_->setText(camp.value_or(QString()));
+        delegateField_->setText(delegate.value_or(QString()));
+        mobileField_->setText(mobile.value_or(QString()));
+        const bool complete = camp && delegate && mobile;
+        setProfileFormShown(!complete);
+        if (firstRun_.hasPassedSplash() && complete) {
+            goNextOnce();
+        }
+    } catch (...) {
+        showFailure(std::current_exception());
+    }
+}
+
+void SplashScreen::goNextOnce() {
+    if (navigating_) {
+        return;
+    }
+    navigating_ = true;
+    container_.read(appRouterProvider)->go(QString::fromLatin1(kNextLocation));
+}
+
+void SplashScreen::startPressed() {
+    try {
+        onStartPressed();
+    } catch (...) {
+        showFailure(std::current_exception());
+    }
+}
+
+void SplashScreen::onStartPressed() {
+    if (showProfileForm_) {
+        const QString camp = campField_->text().trimmed();
+        const QString delegate = delegateField_->text().trimmed();
+        const QString mobile = mobileField_->text().trimmed();
+        if (camp.isEmpty()) {
+            showMessage(kCampMissing);
+            return;
+        }
+        if (delegate.isEmpty()) {
+            showMessage(kDelegateMissing);
+            return;
+        }
+        if (mobile.isEmpty()) {
+            showMessage(kMobileMissing);
+            return;
+        }
+        const QString folded = foldProfileDigits(mobile);
+        if (!isValidProfileMobile(folded)) {
+            showMessage(kMobileInvalid);
+            return;
+        }
+        prefs_.saveProfile(camp, delegate, folded);
+        setProfileFormShown(false);
+        showMessage(kSaved);
+    }
+    firstRun_.markSplashPassed();
+    goNextOnce();
+}
+
+void SplashScreen::onTitleLongPress() {
+    campField_->setText(prefs_.getCampName().value_or(QString()));
+    delegateField_->setText(prefs_.getDelegateName().value_or(QString()));
+    mobileField_->setText(prefs_.getMobileName().value_or(QString()));
+    setProfileFormShown(true);
+    showMessage(kEditHint);
+}
+
+void SplashScreen::setProfileFormShown(bool shown) {
+    showProfileForm_ = shown;
+    profileForm_->setVisible(shown);
+}
+
+void SplashScreen::updateCampLine() {
+    const QString camp = campField_->text().trimmed();
+    campLine_->setText(kCampLinePrefix + camp);
+    campLine_->setVisible(!camp.isEmpty());
+}
+
+void SplashScreen::showMessage(const QString& text) {
+    MessageBar::show(this, text);
+}
+
+void SplashScreen::showFailure(const std::exception_ptr& error) {
+    MessageBar::show(this, vasync::failureText(error));
+}
