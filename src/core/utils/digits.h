@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Arabic-Indic (U+0660–U+0669) and Extended Arabic-Indic (U+06F0–U+06F9) digits become ASCII
+// "0"–"9", code point by code point; every other character is kept.
+QString toAsciiDigits(const QString& text);
+
+// toAsciiDigits, then leading and trailing white space removed: the form in which national ids
+// and phone numbers are compared and stored.
+QString normalizeDigits(const QString& text);
