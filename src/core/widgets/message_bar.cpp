@@ -74,9 +74,12 @@ MessageBar::MessageBar(QWidget* window, QWidget* screen, QString text, std::opti
     setMinimumHeight(48);
 
     window->installEventFilter(this);
-    connect(screen, &QObject::destroyed, this, &QObject::deleteLater);
-    place();
+    connect(screen, &QObject::destroyed, this, [this] {
+        hide();
+        deleteLater();
+    });
     QFrame::show();
+    place();
     raise();
 }
 
@@ -95,7 +98,8 @@ void MessageBar::place() {
     const QWidget* window = parentWidget();
     constexpr int kMargin = 12;
     const int width = std::max(0, window->width() - 2 * kMargin);
-    const int height = sizeHint().height();
+    ensurePolished();
+    const int height = std::max(minimumHeight(), sizeHint().height());
     setGeometry(kMargin, window->height() - height - kMargin, width, height);
 }
 

@@ -34,6 +34,9 @@ const QString kMobileMissing = QStringLiteral("اكتب رقم الجوال");
 const QString kMobileInvalid = QStringLiteral("رقم الجوال غير صالح. أدخل من 9 إلى 15 رقم.");
 const QString kSaved = QStringLiteral("تم الحفظ");
 
+// Arabic text sits at the right edge; without AlignAbsolute a right-to-left paragraph would
+// read AlignRight as its trailing (left) side.
+constexpr Qt::Alignment kArabicAlignment = Qt::AlignRight | Qt::AlignAbsolute;
 constexpr int kNameMaxLength = 40;
 constexpr int kMobileMaxLength = 15;
 constexpr int kContentWidth = 560;
@@ -64,11 +67,9 @@ QPixmap logoPixmap(int size, qreal ratio) {
     return pixmap;
 }
 
-QLineEdit* profileField(const QString& objectName, const QString& label, int maxLength,
-                        QWidget* parent) {
+QLineEdit* profileField(const QString& objectName, int maxLength, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
-    field->setPlaceholderText(label);
     field->setMaxLength(maxLength);
     return field;
 }
@@ -76,7 +77,7 @@ QLineEdit* profileField(const QString& objectName, const QString& label, int max
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("fieldLabel", true);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setAlignment(kArabicAlignment | Qt::AlignVCenter);
     return label;
 }
 
@@ -94,8 +95,8 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     content->setObjectName(QStringLiteral("splashContent"));
     content->setMaximumWidth(kContentWidth);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 24, 0, 24);
-    column->setSpacing(16);
+    column->setContentsMargins(0, 16, 0, 16);
+    column->setSpacing(12);
     column->addWidget(buildHeaderCard());
     column->addWidget(buildDescriptionCard());
     column->addWidget(buildProfileForm());
@@ -139,12 +140,12 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
 QWidget* SplashScreen::buildHeaderCard() {
     QFrame* header = card(QStringLiteral("splashHeaderCard"), this);
     auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(16, 20, 16, 20);
-    layout->setSpacing(8);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(6);
 
     auto* logo = new QLabel(header);
     logo->setObjectName(QStringLiteral("splashLogo"));
-    logo->setPixmap(logoPixmap(72, devicePixelRatioF()));
+    logo->setPixmap(logoPixmap(64, devicePixelRatioF()));
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
 
@@ -185,7 +186,7 @@ QWidget* SplashScreen::buildDescriptionCard() {
     text->setTextFormat(Qt::PlainText);
     text->setText(kDescription);
     text->setWordWrap(true);
-    text->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    text->setAlignment(kArabicAlignment | Qt::AlignTop);
     QFont font = text->font();
     font.setPixelSize(15);
     text->setFont(font);
@@ -196,17 +197,16 @@ QWidget* SplashScreen::buildDescriptionCard() {
 QWidget* SplashScreen::buildProfileForm() {
     profileForm_ = card(QStringLiteral("splashProfileForm"), this);
     auto* layout = new QVBoxLayout(profileForm_);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(6);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(4);
 
-    campField_ = profileField(QStringLiteral("splashCampField"), QStringLiteral("اسم المخيم"),
-                              kNameMaxLength, profileForm_);
-    campField_->setAlignment(Qt::AlignRight);
-    delegateField_ = profileField(QStringLiteral("splashDelegateField"),
-                                  QStringLiteral("اسم المندوب"), kNameMaxLength, profileForm_);
-    delegateField_->setAlignment(Qt::AlignRight);
-    mobileField_ = profileField(QStringLiteral("splashMobileField"), QStringLiteral("رقم الجوال"),
-                                kMobileMaxLength, profileForm_);
+    campField_ = profileField(QStringLiteral("splashCampField"), kNameMaxLength, profileForm_);
+    campField_->setAlignment(kArabicAlignment);
+    delegateField_ =
+        profileField(QStringLiteral("splashDelegateField"), kNameMaxLength, profileForm_);
+    delegateField_->setAlignment(kArabicAlignment);
+    mobileField_ =
+        profileField(QStringLiteral("splashMobileField"), kMobileMaxLength, profileForm_);
     // Typing and pasting take ASCII digits only; a stored value set into the field is folded
     // when the profile is saved.
     mobileField_->setValidator(new QRegularExpressionValidator(
@@ -221,7 +221,7 @@ QWidget* SplashScreen::buildProfileForm() {
     for (const auto& [label, field] : rows) {
         layout->addWidget(fieldLabel(label, profileForm_));
         layout->addWidget(field);
-        layout->addSpacing(6);
+        layout->addSpacing(2);
     }
     connect(campField_, &QLineEdit::textChanged, this, &SplashScreen::updateCampLine);
     return profileForm_;
