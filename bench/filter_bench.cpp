@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "bench/support/ratio_reporter.h"
 #include "src/data/local/db/app_database.h"
@@ -145,21 +146,26 @@ void WriteToReemission(benchmark::State& state) {
 
 BENCHMARK(RunFilteredFamilies)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
-BENCHMARK(RawSqlite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RawSqlite)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(WriteToReemission)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(3)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The machine's load drifts: interleaved repetitions give both sides of a ratio the same.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
     Register data;
     reg = &data;
     const int rc = benchsupport::runWithRatios(
-        argc, argv,
+        count, args.data(),
         {{"RunFilteredFamilies", "RawSqlite"}, {"WriteToReemission", "RunFilteredFamilies"}});
     reg = nullptr;
     return rc;
