@@ -1,5 +1,6 @@
 #include "src/features/family/application/family_repository.h"
 
+#include <sqlite3.h>
 #include <QFuture>
 
 #include "src/core/errors/rule_error.h"
@@ -11,6 +12,44 @@ using vsql::ResultRow;
 using vsql::ResultSet;
 using vsql::Session;
 using vsql::SqlValue;
+
+// Person has no index on national_id, so a scan per import call would cost more than the
+// call's inserts once the register is large. The ids stay valid while the connection shows no
+// write of its own (total changes), none of another connection (data version) and no schema
+// change since the last import call committed.
+struct FamilyRepository::PersonIdCache {
+    struct Stamp {
+        qint64 totalChanges = -1;
+        qint64 dataVersion = -1;
+        qint64 schemaVersion = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    static Stamp stampOf(Session& s) {
+        Stamp st;
+        st.totalChanges = sqlite3_total_changes64(s.connection().handle());
+        st.dataVersion = s.select(QStringLiteral("PRAGMA data_version")).first().at(0).toInt();
+        st.schemaVersion = s.select(QStringLiteral("PRAGMA schema_version")).first().at(0).toInt();
+        return st;
+    }
+
+    // The ids as the database holds them now, read again unless still known.
+    QSet<QString>& current(Session& s) {
+        if (!valid || stampOf(s) != stamp) {
+            ids.clear();
+            for (const ResultRow& row :
+                 s.select(QStringLiteral("SELECT national_id FROM Person"))) {
+                ids.insert(row.at(0).toText());
+            }
+            valid = true;
+        }
+        return ids;
+    }
+
+    bool valid = false;
+    Stamp stamp;
+    QSet<QString> ids;
+};
 
 namespace {
 
@@ -396,7 +435,8 @@ QSet<QString> foundAmong(Session& s, const QString& selectSql, const QStringList
     return found;
 }
 
-void importBundles(Session& s, const AppDatabase& db, const QVector<ImportFamilyBundle>& bundles) {
+void importBundles(Session& s, const AppDatabase& db, const QVector<ImportFamilyBundle>& bundles,
+                   QSet<QString>& personIdsInUse) {
     QVector<QString> headIds;
     QVector<QString> spouseIds;
     QStringList lookedUp;
@@ -411,12 +451,9 @@ void importBundles(Session& s, const AppDatabase& db, const QVector<ImportFamily
             }
         }
     }
-    // Person has no index on national_id: one scan per call, not one per bundle. The sets then
-    // follow this call's own inserts, so they stay what the database holds at every step.
+    // Both sets follow this call's own inserts, so they stay what the database holds.
     QSet<QString> headIdsInUse =
         foundAmong(s, QStringLiteral("SELECT head_id FROM Family WHERE head_id IN (%1)"), lookedUp);
-    QSet<QString> personIdsInUse = foundAmong(
-        s, QStringLiteral("SELECT national_id FROM Person WHERE national_id IN (%1)"), lookedUp);
 
     for (int i = 0; i < bundles.size(); ++i) {
         const FamilyDraft& draft = bundles[i].family;
@@ -456,6 +493,9 @@ void importBundles(Session& s, const AppDatabase& db, const QVector<ImportFamily
 }
 
 }  // namespace
+
+FamilyRepository::FamilyRepository(std::shared_ptr<AppDatabase> db)
+    : db_(std::move(db)), personIds_(std::make_shared<PersonIdCache>()) {}
 
 QFuture<std::optional<Family>> FamilyRepository::getFamily(qint64 id) const {
     AppDatabase* db = db_.get();
@@ -604,8 +644,15 @@ QFuture<void> FamilyRepository::importFamilyBundlesBatch(
         return QtFuture::makeReadyFuture();
     }
     AppDatabase* db = db_.get();
-    return db->connection().transaction<void>(
-        [db, bundles](Session& s) { importBundles(s, *db, bundles); });
+    return db->connection().run<void>([db, bundles, cache = personIds_](Session& s) {
+        try {
+            s.transaction([&] { importBundles(s, *db, bundles, cache->current(s)); });
+            cache->stamp = PersonIdCache::stampOf(s);
+        } catch (...) {
+            cache->valid = false;
+            throw;
+        }
+    });
 }
 
 QFuture<void> FamilyRepository::updateFamilyFromImport(const ImportFamilyBundle& bundle,

@@ -30,7 +30,7 @@ inline const QString kHeadRelation = QStringLiteral("رب الأسرة");
 class FamilyRepository {
   public:
     // The database's lifetime (and closing) belongs to whoever made it.
-    explicit FamilyRepository(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
+    explicit FamilyRepository(std::shared_ptr<AppDatabase> db);
 
     AppDatabase& database() const { return *db_; }
 
@@ -64,5 +64,9 @@ class FamilyRepository {
     QFuture<void> updateFamilyFromImport(const ImportFamilyBundle& bundle, qint64 familyId) const;
 
   private:
+    struct PersonIdCache;
+
     std::shared_ptr<AppDatabase> db_;
+    // Worker-thread only: the persons' ids as the last import call left them.
+    std::shared_ptr<PersonIdCache> personIds_;
 };

@@ -25,10 +25,18 @@ const ValidIdCase kValidIds[] = {
 class InvalidHeadId : public RepositoryTest, public ::testing::WithParamInterface<const char*> {};
 
 const char* const kInvalidIds[] = {
-    "",          "12345678",   "1234567890", "١٢٣٤٥٦٧٨",           "12345678a",
-    "+12345678", "1234 5678",  "123456789.", "１２３４５６７８９",  // full-width digits are not
-                                                                    // folded
-    "-12345678", "١٢٣٤٥٦٧٨٩٠",
+    "",
+    "12345678",
+    "1234567890",
+    "١٢٣٤٥٦٧٨",
+    "12345678a",
+    "+12345678",
+    "1234 5678",
+    "123456789.",
+    "１２３４５６７８９",  // full-width digits are not
+                           // folded
+    "-12345678",
+    "١٢٣٤٥٦٧٨٩٠",
 };
 
 }  // namespace

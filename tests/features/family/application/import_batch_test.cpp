@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include "tests/features/family/application/repository_fixture.h"
 
 using namespace familyrules;
@@ -237,6 +239,88 @@ TEST_F(ImportBatch, ALargeCallLooksUpItsIdsInChunks) {
     EXPECT_EQ(failureOf(repo().importFamilyBundlesBatch(bundles)), rule(kNationalIdInUse));
     EXPECT_EQ(count(QStringLiteral("Family")), 700);
 }
+
+namespace {
+
+// Between two import calls something gives a person the id 900000000 (or frees 200000000) in
+// a way the repository did not do itself.
+struct BetweenCallsCase {
+    const char* name;
+    std::function<void(FamilyRepository&, AppDatabase&, const QString& path)> write;
+    const char* spouseId;
+    bool refused;
+};
+
+class WritesBetweenCalls : public RepositoryTest,
+                           public ::testing::WithParamInterface<BetweenCallsCase> {};
+
+void PrintTo(const BetweenCallsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void sameConnection(AppDatabase& db, const char* sql) {
+    testsupport::await(db.connection().execute(QString::fromUtf8(sql)));
+}
+
+void otherConnection(const QString& path, const char* sql) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+}
+
+const BetweenCallsCase kBetweenCalls[] = {
+    {"a person saved through the repository",
+     [](FamilyRepository& repo, AppDatabase&, const QString&) {
+         PersonDraft d;
+         d.name = QStringLiteral("x");
+         d.nationalId = QStringLiteral("900000000");
+         testsupport::await(repo.savePerson(d, 1));
+     },
+     "900000000", true},
+    {"an id changed by plain SQL",
+     [](FamilyRepository&, AppDatabase& db, const QString&) {
+         sameConnection(db, "UPDATE Person SET national_id = '900000000' WHERE id = 2");
+     },
+     "900000000", true},
+    {"a person inserted by another connection",
+     [](FamilyRepository&, AppDatabase&, const QString& path) {
+         otherConnection(
+             path,
+             "INSERT INTO Person (family_id, name, national_id) VALUES (1, 'x', '900000000')");
+     },
+     "900000000", true},
+    {"a person deleted by plain SQL",
+     [](FamilyRepository&, AppDatabase& db, const QString&) {
+         sameConnection(db, "DELETE FROM Person WHERE id = 2");
+     },
+     "200000000", false},
+    {"a person deleted by another connection",
+     [](FamilyRepository&, AppDatabase&, const QString& path) {
+         otherConnection(path, "DELETE FROM Person WHERE id = 2");
+     },
+     "200000000", false},
+};
+
+}  // namespace
+
+TEST_P(WritesBetweenCalls, AreSeenByTheNextCall) {
+    await(repo().importFamilyBundlesBatch({bundle("100000000", QStringLiteral("200000000"))}));
+    await(repo().importFamilyBundlesBatch({bundle("300000000")}));
+    GetParam().write(repo(), db(), path());
+    const QString failure = failureOf(repo().importFamilyBundlesBatch(
+        {bundle("400000000", QString::fromUtf8(GetParam().spouseId))}));
+    EXPECT_EQ(failure, GetParam().refused ? rule(kNationalIdInUse) : kNoFailure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WritesBetweenCalls, ::testing::ValuesIn(kBetweenCalls),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), ' ', '_');
+                             return n;
+                         });
 
 TEST_F(ImportBatch, HeadIdReadsOnAnEmptyDatabaseAreEmpty) {
     EXPECT_TRUE(await(repo().fetchExistingHeadIds()).isEmpty());

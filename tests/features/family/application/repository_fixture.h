@@ -30,6 +30,7 @@ class RepositoryTest : public ::testing::Test {
     }
 
     FamilyRepository& repo() { return *repo_; }
+    QString path() const { return dir_.filePath(QStringLiteral("korvane.sqlite")); }
     AppDatabase& db() { return *db_; }
 
     template <class T>
