@@ -1,0 +1,110 @@
+// Starts the real velmora executable as a separate process, under Xvfb where a display is
+// needed, with its own HOME and XDG folders so that no real profile is touched.
+#include <gmock/gmock.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct ProcessRun {
+    int exitCode = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment isolatedEnvironment(const QString& home, const QString& platform) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("VELMORA_FIRST_FRAME_PROBE"), QStringLiteral("exit"));
+    return env;
+}
+
+ProcessRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+               const QString& workingDirectory) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    ProcessRun result;
+    if (!process.waitForStarted(10000)) {
+        result.err = process.errorString();
+        return result;
+    }
+    result.finished = process.waitForFinished(60000);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+class HostStart : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        QFile::setPermissions(home_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(home_.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(home_.path() + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QTemporaryDir home_;
+};
+
+TEST_F(HostStart, ShowsTheSplashWindowUnderXvfb) {
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) {
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
+    }
+    // Started from another folder: the module is found next to the executable.
+    const ProcessRun r =
+        run(xvfbRun, {QStringLiteral("-a"), QStringLiteral(VELMORA_EXECUTABLE)},
+            isolatedEnvironment(home_.path(), QStringLiteral("xcb")), home_.path());
+    ASSERT_TRUE(r.finished) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_THAT(r.out.toStdString(),
+                HasSubstr("first-frame title=Velmora size=1280x720 screen=splashScreen"));
+}
+
+TEST_F(HostStart, ShowsTheSplashWindowOffscreen) {
+    const ProcessRun r =
+        run(QStringLiteral(VELMORA_EXECUTABLE), {QStringLiteral("ignored argument")},
+            isolatedEnvironment(home_.path(), QStringLiteral("offscreen")), home_.path());
+    ASSERT_TRUE(r.finished) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_THAT(r.out.toStdString(),
+                HasSubstr("first-frame title=Velmora size=1280x720 screen=splashScreen"));
+}
+
+TEST_F(HostStart, ExitsWithOneWhenTheEngineCannotStart) {
+    // The executable and the engine library without the data folder beside them.
+    QTemporaryDir bare;
+    const QString exe = bare.filePath(QStringLiteral("velmora"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EXECUTABLE), exe));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_ENGINE_LIBRARY),
+                            bare.filePath(QStringLiteral("libvelmora_engine.so"))));
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
+
+    const ProcessRun r =
+        run(exe, {}, isolatedEnvironment(home_.path(), QStringLiteral("offscreen")),
+            QStringLiteral(VELMORA_EXECUTABLE).section(QLatin1Char('/'), 0, -2));
+    ASSERT_TRUE(r.finished) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("app.so"));
+    EXPECT_THAT(r.out.toStdString(), ::testing::Not(HasSubstr("first-frame")));
+}
+
+}  // namespace
