@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,6 +35,8 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     confirm_->setObjectName(QStringLiteral("confirmDialogConfirm"));
     confirm_->setProperty("filled", true);
     confirm_->setAutoDefault(false);
+    // Enter confirms, Escape cancels.
+    confirm_->setDefault(true);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -59,4 +62,25 @@ bool ConfirmDialog::ask(QWidget* parent, const QString& title, const QString& te
     // The parent may have gone while the dialog ran its own loop.
     delete dialog.data();
     return result == QDialog::Accepted;
+}
+
+QFuture<bool> ConfirmDialog::askAsync(QWidget* parent, const QString& title, const QString& text,
+                                      const QString& confirmLabel, const QString& cancelLabel) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto* dialog = new ConfirmDialog(title, text, confirmLabel, cancelLabel, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    const auto answer = [promise](bool yes) {
+        if (promise->future().isFinished()) {
+            return;
+        }
+        promise->addResult(yes);
+        promise->finish();
+    };
+    connect(dialog, &QDialog::finished, dialog,
+            [answer](int result) { answer(result == QDialog::Accepted); });
+    connect(dialog, &QObject::destroyed, [answer] { answer(false); });
+    dialog->show();
+    return promise->future();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFuture>
 #include <QString>
 
 class QPushButton;
@@ -16,6 +17,10 @@ class ConfirmDialog : public QDialog {
     // True only when the user chose the action.
     static bool ask(QWidget* parent, const QString& title, const QString& text,
                     const QString& confirmLabel, const QString& cancelLabel);
+    // The same question without a nested event loop: window-modal, answered through the future
+    // (false also when the dialog goes with its parent unanswered).
+    static QFuture<bool> askAsync(QWidget* parent, const QString& title, const QString& text,
+                                  const QString& confirmLabel, const QString& cancelLabel);
 
     QPushButton* confirmButton() const { return confirm_; }
     QPushButton* cancelButton() const { return cancel_; }

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,8 +11,10 @@
 #include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/card_frame.h"
 #include "src/core/widgets/chip.h"
+#include "src/core/widgets/confirm_dialog.h"
 #include "src/core/widgets/floating_action_button.h"
 #include "src/core/widgets/flow_layout.h"
+#include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/long_press_filter.h"
 #include "src/core/widgets/progress_line.h"
@@ -309,6 +313,77 @@ TEST(AppIcons, EveryIconDrawsSomething) {
         }
         EXPECT_GT(inked, 10);
     }
+}
+
+TEST(GrowingTextEditTest, GrowsWithItsLinesBetweenTheBounds) {
+    QWidget host;
+    host.resize(400, 400);
+    auto* edit = new GrowingTextEdit(2, 4, &host);
+    edit->setGeometry(0, 0, 300, edit->height());
+    host.show();
+    drainEvents(10);
+    const int two = edit->height();
+    EXPECT_EQ(edit->shownLineCount(), 2) << "never below the least";
+    edit->setText(QStringLiteral("أ\nب\nج"));
+    drainEvents(10);
+    EXPECT_EQ(edit->shownLineCount(), 3);
+    const int three = edit->height();
+    EXPECT_GT(three, two);
+    edit->setText(QStringLiteral("أ\nب\nج\nد\nه\nو"));
+    drainEvents(10);
+    EXPECT_EQ(edit->visualLineCount(), 6);
+    EXPECT_EQ(edit->shownLineCount(), 4) << "never above the most";
+    EXPECT_EQ(edit->height() - three, three - two) << "one line's height per line";
+}
+
+TEST(GrowingTextEditTest, ASingleParagraphTakesNoLineBreak) {
+    QWidget host;
+    auto* edit = new GrowingTextEdit(1, 2, &host);
+    edit->setSingleParagraph(true);
+    host.show();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+    QApplication::clipboard()->setText(QStringLiteral("c\nd\r\ne"));
+    edit->paste();
+    EXPECT_EQ(edit->text(), QStringLiteral("abc d e"));
+}
+
+TEST(ConfirmDialogAsync, EnterConfirmsEscapeCancelsAndAGoneParentIsNo) {
+    QWidget parent;
+    parent.show();
+    const auto ask = [&](QWidget* p) {
+        return ConfirmDialog::askAsync(p, QStringLiteral("تأكيد الحذف"),
+                                       QStringLiteral("هل تريد حذف هذا الفرد؟"),
+                                       QStringLiteral("حذف"), QStringLiteral("إلغاء"));
+    };
+    const auto dialogOf = [&](QWidget* p) {
+        drainEvents(10);
+        return p->findChild<ConfirmDialog*>();
+    };
+    QFuture<bool> yes = ask(&parent);
+    ConfirmDialog* d = dialogOf(&parent);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->confirmButton()->isDefault());
+    QTest::keyClick(d, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return yes.isFinished(); }));
+    EXPECT_TRUE(yes.result());
+
+    QFuture<bool> no = ask(&parent);
+    QTest::keyClick(dialogOf(&parent), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return no.isFinished(); }));
+    EXPECT_FALSE(no.result());
+
+    auto* gone = new QWidget(&parent);
+    QFuture<bool> orphan = ask(gone);
+    delete gone;
+    ASSERT_TRUE(orphan.isFinished());
+    EXPECT_FALSE(orphan.result());
+    drainEvents(10);
+    EXPECT_EQ(parent.findChild<ConfirmDialog*>(), nullptr) << "closed dialogs are deleted";
 }
 
 }  // namespace
