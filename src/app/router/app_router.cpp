@@ -6,6 +6,7 @@
 #include "src/app/router/app_error_page.h"
 #include "src/app/router/app_router_providers.h"
 #include "src/core/widgets/placeholder_screen.h"
+#include "src/features/family/presentation/family_details_screen.h"
 #include "src/features/main/presentation/main_shell_screen.h"
 #include "src/features/splash/presentation/splash_screen.h"
 
@@ -107,9 +108,7 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          }},
         {QStringLiteral("/family/:id"),
          [&c](const RouteState& state) {
-             const qint64 id = vrouter::idParameter(state, QStringLiteral("id"));
-             return familyPlaceholder(c, QStringLiteral("familyDetailsScreen"),
-                                      QStringLiteral("معلومات العائلة"), id);
+             return new FamilyDetailsScreen(c, vrouter::idParameter(state, QStringLiteral("id")));
          }},
         {QStringLiteral("/family/:id/edit"),
          [&c](const RouteState& state) {
