@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <thread>
 
 namespace vengine {
 
@@ -19,6 +20,7 @@ class Application {
 
   private:
     std::unique_ptr<QApplication> app_;
+    std::thread fontWarmUp_;
 };
 
 }  // namespace vengine

@@ -1,6 +1,6 @@
 #include "engine/engine_view.h"
 
-#include <QImage>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace vengine {
@@ -28,14 +28,23 @@ void EngineView::drawFrame() {
         repaint();
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    QImage frame(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    if (frame.isNull()) {
-        return;
+    prepare(this);
+}
+
+// What a frame needs before any pixel: every widget polished, every layout done. The window's
+// first expose then paints the whole frame before it is flushed, so no half-drawn window is
+// ever shown, and nothing is painted twice.
+void EngineView::prepare(QWidget* widget) {
+    widget->ensurePolished();
+    if (QLayout* layout = widget->layout()) {
+        layout->activate();
     }
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
-    render(&frame);
+    const QList<QWidget*> children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (!child->isHidden()) {
+            prepare(child);
+        }
+    }
 }
 
 }  // namespace vengine

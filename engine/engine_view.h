@@ -15,12 +15,13 @@ class EngineView : public QWidget {
     void setRootWidget(QWidget* root);
     QWidget* rootWidget() const { return root_; }
 
-    // Draws one complete frame now: on screen when the view is visible, otherwise into an
-    // offscreen image (which lays out, polishes and paints the whole tree), so that the first
-    // frame exists before the window is shown.
+    // Draws one frame now: on screen when the view is visible; while it is hidden (the first
+    // frame, before the window is shown) by polishing and laying out the whole tree.
     void drawFrame();
 
   private:
+    static void prepare(QWidget* widget);
+
     QPointer<QWidget> root_;
 };
 
