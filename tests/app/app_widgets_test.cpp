@@ -9,6 +9,7 @@
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/confirm_dialog.h"
 #include "src/core/widgets/message_bar.h"
+#include "src/core/widgets/text_block.h"
 #include "tests/support/async_wait.h"
 
 namespace {
@@ -98,6 +99,26 @@ TEST(AppBar, CentresTheTitleOverTheWholeBar) {
     QObject::connect(&bar, &AppBar::backRequested, [&] { ++backs; });
     QTest::mouseClick(bar.findChild<QWidget*>(QStringLiteral("appBarBack")), Qt::LeftButton);
     EXPECT_EQ(backs, 1);
+}
+
+TEST(TextBlock, SizesItsLinesAndFollowsItsFont) {
+    TextBlock block;
+    QFont font = block.font();
+    font.setPixelSize(14);
+    block.setFont(font);
+    block.setText(QStringLiteral("سطر"));
+    const QSize one = block.sizeHint();
+    block.setText(QStringLiteral("سطر\nسطر أطول من الأول بكثير\nسطر\nسطر"));
+    const QSize four = block.sizeHint();
+    EXPECT_GT(one.height(), 0);
+    EXPECT_NEAR(four.height(), 4 * one.height(), 4);
+    EXPECT_GT(four.width(), 3 * one.width());
+    EXPECT_EQ(block.minimumSizeHint(), four) << "lines are never wrapped";
+
+    font.setPixelSize(28);
+    block.setFont(font);
+    EXPECT_GT(block.sizeHint().height(), four.height() * 3 / 2);
+    EXPECT_EQ(block.text(), QStringLiteral("سطر\nسطر أطول من الأول بكثير\nسطر\nسطر"));
 }
 
 TEST(AppTheme, LightThemeCarriesTheSeedSchemeAndScreenBackground) {

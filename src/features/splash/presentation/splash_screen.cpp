@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/async/failure.h"
@@ -17,6 +16,7 @@
 #include "src/core/theme/app_colors.h"
 #include "src/core/widgets/long_press_label.h"
 #include "src/core/widgets/message_bar.h"
+#include "src/core/widgets/text_block.h"
 
 namespace {
 
@@ -48,6 +48,7 @@ QFrame* card(const QString& objectName, QWidget* parent) {
     return frame;
 }
 
+// A tent under a roof line, drawn rather than lettered: no font is needed for it.
 QPixmap logoPixmap(int size, qreal ratio) {
     const AppColors colors;
     QPixmap pixmap(QSize(size, size) * ratio);
@@ -58,13 +59,30 @@ QPixmap logoPixmap(int size, qreal ratio) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.primaryContainer);
     painter.drawEllipse(QRectF(0, 0, size, size));
-    QFont font = painter.font();
-    font.setPixelSize(size / 2);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(colors.primary);
-    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("V"));
+    const qreal s = size;
+    painter.setBrush(colors.primary);
+    painter.drawPolygon(QPolygonF{QPointF(s * 0.5, s * 0.24), QPointF(s * 0.78, s * 0.7),
+                                  QPointF(s * 0.22, s * 0.7)});
+    painter.setBrush(colors.primaryContainer);
+    painter.drawPolygon(QPolygonF{QPointF(s * 0.5, s * 0.46), QPointF(s * 0.6, s * 0.7),
+                                  QPointF(s * 0.4, s * 0.7)});
     return pixmap;
+}
+
+// The forward arrow of a left-to-right layout, in the filled button's text colour.
+QIcon forwardArrowIcon(int size, qreal ratio) {
+    const AppColors colors;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colors.onPrimary, size / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal s = size;
+    painter.drawLine(QPointF(s * 0.2, s * 0.5), QPointF(s * 0.8, s * 0.5));
+    painter.drawPolyline(QPolygonF{QPointF(s * 0.52, s * 0.22), QPointF(s * 0.8, s * 0.5),
+                                   QPointF(s * 0.52, s * 0.78)});
+    return QIcon(pixmap);
 }
 
 QLineEdit* profileField(const QString& objectName, int maxLength, QWidget* parent) {
@@ -104,7 +122,7 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     startButton_ = new QPushButton(QStringLiteral("ابدأ"), content);
     startButton_->setObjectName(QStringLiteral("splashStartButton"));
     startButton_->setProperty("filled", true);
-    startButton_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    startButton_->setIcon(forwardArrowIcon(18, devicePixelRatioF()));
     startButton_->setCursor(Qt::PointingHandCursor);
     connect(startButton_, &QPushButton::clicked, this, &SplashScreen::startPressed);
     column->addWidget(startButton_);
@@ -171,7 +189,6 @@ QWidget* SplashScreen::buildHeaderCard() {
     campLine_->setObjectName(QStringLiteral("splashCampLine"));
     campLine_->setTextFormat(Qt::PlainText);
     campLine_->setAlignment(Qt::AlignCenter);
-    campLine_->setWordWrap(true);
     campLine_->hide();
     layout->addWidget(campLine_);
     return header;
@@ -181,15 +198,10 @@ QWidget* SplashScreen::buildDescriptionCard() {
     QFrame* description = card(QStringLiteral("splashDescriptionCard"), this);
     auto* layout = new QVBoxLayout(description);
     layout->setContentsMargins(20, 16, 20, 16);
-    auto* text = new QLabel(description);
+    auto* text = new TextBlock(description);
     text->setObjectName(QStringLiteral("splashDescription"));
-    text->setTextFormat(Qt::PlainText);
     text->setText(kDescription);
-    text->setWordWrap(true);
-    text->setAlignment(kArabicAlignment | Qt::AlignTop);
-    QFont font = text->font();
-    font.setPixelSize(15);
-    text->setFont(font);
+    text->setAlignment(Qt::AlignRight);
     layout->addWidget(text);
     return description;
 }
