@@ -418,6 +418,10 @@ QWidget* DetailsPersonEditorDialog::_healthCodeSelector(HealthKind kind, QWidget
 }
 
 void DetailsPersonEditorDialog::_openHealthSelectionDialog(HealthKind kind) {
+    // The selector stays in view under its list, whichever way the list was opened.
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("detailsPersonScroll"))) {
+        scroll->ensureWidgetVisible(health_[static_cast<size_t>(kind)].details);
+    }
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("healthSelectionDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <QCalendarWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include "tests/features/family/presentation/details_person_test_helpers.h"
@@ -342,7 +343,7 @@ TEST_F(EditorTest, ChoiceListKeepsTickOrderAndCancelChangesNothing) {
     EXPECT_EQ(shownText(summary(key)), QStringLiteral("إصابة حرب 2014، حروق"));
 
     click(pick);
-    QDialog* choice = shownDialog(dialog_.get(), QStringLiteral("healthSelectionDialog"));
+    QPointer<QDialog> choice = shownDialog(dialog_.get(), QStringLiteral("healthSelectionDialog"));
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->windowTitle(), QStringLiteral("اختيار يعاني من إصابة حرب"));
     QStringList boxes;
@@ -354,7 +355,7 @@ TEST_F(EditorTest, ChoiceListKeepsTickOrderAndCancelChangesNothing) {
                                               "W2014* W2021 W2023 OTHER"));
     QTest::keyClick(choice, Qt::Key_Escape);
     testsupport::drainEvents(10);
-    EXPECT_FALSE(choice->isVisible());
+    EXPECT_TRUE(!choice || !choice->isVisible());
 
     const std::optional<PersonDraft> draft = saveAndTakeDraft();
     ASSERT_TRUE(draft.has_value());
