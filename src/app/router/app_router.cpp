@@ -8,6 +8,7 @@
 #include "src/core/widgets/placeholder_screen.h"
 #include "src/features/family/presentation/family_details_screen.h"
 #include "src/features/main/presentation/main_shell_screen.h"
+#include "src/features/search/presentation/search_screen.h"
 #include "src/features/splash/presentation/splash_screen.h"
 
 namespace {
@@ -88,8 +89,7 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          }},
         {QStringLiteral("/search"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("searchScreen"),
-                                QStringLiteral("الفلترة المتقدمة"));
+             return new SearchScreen(c);
          }},
         {QStringLiteral("/aid-distribution"),
          [&c](const RouteState&) {

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+#include <optional>
+
+#include "platform/providers/providers.h"
+#include "src/core/register/health_codes.h"
+#include "src/data/local/models/filter_state_model.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+class BusySpinner;
+class KeepValueComboBox;
+class SearchSectionCard;
+
+// Edits the advanced filter of the register on a working copy of the current filter state and
+// applies it, with one-tap presets, an age preview, a live count of the families the form
+// would select, and pickers for relations and health codes.
+class SearchScreen : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SearchScreen(vprov::ProviderContainer& container, QWidget* parent = nullptr);
+    ~SearchScreen() override;
+
+  private:
+    enum class QuickPreset { childrenUnderTwo, elderly, chronicDisease, warInjury, pregnant };
+
+    // A day of the proleptic Gregorian calendar with astronomical year numbering.
+    struct CivilDate {
+        qint64 year = 0;
+        int month = 1;
+        int day = 1;
+        auto operator<=>(const CivilDate&) const = default;
+    };
+
+    struct DobRange {
+        QString from;
+        QString to;
+        qint64 youngestAge = 0;
+        qint64 oldestAge = 0;
+    };
+
+    // The text routines of the form.
+    static QString _ascii(const QString& text);
+    static std::optional<qint64> _int(const QString& text);
+    static std::optional<QString> _clean(const QString& text);
+    static QString _n(const std::optional<qint64>& value);
+    static QString _normKey(const QString& text);
+    static QStringList _splitIso(const std::optional<QString>& text);
+    static QString _fmtIso(qint64 year, int month, int day);
+    static qint64 _yearsBetween(const CivilDate& from, const CivilDate& to);
+    static std::optional<QString> _normalizeRelationForFilter(const QString& text);
+    static std::optional<QString> _normalizeMaritalForFilter(const QString& text);
+    static QString ageClass(qint64 low, qint64 high);
+    static std::optional<QString> _selectedLabels(const QVector<HealthCodeName>& list,
+                                                  const QStringList& codes);
+
+    void buildForm();
+    QWidget* buildPresetsSection();
+    QWidget* buildFamilySection();
+    QWidget* buildPersonsSection();
+    QWidget* buildHealthSection();
+    QWidget* buildFootBar();
+    KeepValueComboBox* selector(const QString& objectName, const QString& label,
+                                const QStringList& options, QString* controller, QWidget* parent);
+    QCheckBox* healthSwitch(const QString& objectName, const QString& label, bool* flag,
+                            QWidget* parent);
+    QPushButton* presetButton(const QString& objectName, const QString& label, QuickPreset preset,
+                              QWidget* parent);
+    QList<QLineEdit*> textControllers() const;
+    // The widgets in the form's order, for the keyboard.
+    template <class W>
+    W* inTabChain(W* widget) {
+        tabChain_.append(widget);
+        return widget;
+    }
+
+    void fillFromState(const FilterStateModel& model);
+    void listenToAgeFields();
+
+    std::optional<DobRange> _buildDobRange() const;
+    std::optional<FilterStateModel> _buildDraftFilterModel(bool strict = false);
+    void _apply();
+    void _clearAllAndApply();
+    void clearFromAppBar();
+    void _resetInputs();
+    void _applyQuickPreset(QuickPreset preset);
+    void _refreshAgePreview();
+    QStringList _buildAppliedChips() const;
+    void _openRelationPicker();
+    void _openHealthPicker(const QVector<HealthCodeName>& list, QStringList* chosen,
+                           const QString& title);
+
+    // Brings every shown part of the screen in line with its state and starts a new count of
+    // the expected results.
+    void rebuild();
+    void rebuildTags();
+    void scheduleExpectedCount();
+    void startExpectedCount();
+    void setApplying(bool applying);
+    void closeScreen();
+    void showMessage(const QString& text);
+
+    vprov::ProviderContainer& container_;
+
+    // The twenty form values: fifteen text fields and the chosen options of five selectors.
+    QLineEdit* _membersMin = nullptr;
+    QLineEdit* _membersMax = nullptr;
+    QLineEdit* _preAddr = nullptr;
+    QLineEdit* _postAddr = nullptr;
+    QLineEdit* _workType = nullptr;
+    QLineEdit* _familyNotes = nullptr;
+    QLineEdit* _minAge = nullptr;
+    QLineEdit* _maxAge = nullptr;
+    QLineEdit* _dobFromYear = nullptr;
+    QLineEdit* _dobFromMonth = nullptr;
+    QLineEdit* _dobFromDay = nullptr;
+    QLineEdit* _dobToYear = nullptr;
+    QLineEdit* _dobToMonth = nullptr;
+    QLineEdit* _dobToDay = nullptr;
+    QLineEdit* _personNotes = nullptr;
+    QString _housingStatus;
+    QString _maritalHead;
+    QString _workStatus;
+    QString _accommodation;
+    QString _gender;
+
+    // Sets kept in the order of insertion.
+    QStringList _relations;
+    QStringList _diseaseCodes;
+    QStringList _disabilityCodes;
+    QStringList _warInjuryCodes;
+
+    bool _familyOpen = false;
+    bool _personsOpen = false;
+    bool _healthOpen = false;
+    bool _byAge = true;
+    bool _pregnant = false;
+    bool _lactating = false;
+    bool _hasDisease = false;
+    bool _hasDisability = false;
+    bool _hasWarInjury = false;
+    bool _applying = false;
+    QString _agePreview;
+    QString _ageCategory;
+
+    struct Selector {
+        KeepValueComboBox* box;
+        QString* controller;
+    };
+    struct Switch {
+        QCheckBox* box;
+        bool* flag;
+    };
+    QVector<Selector> selectors_;
+    QVector<Switch> switches_;
+    SearchSectionCard* familySection_ = nullptr;
+    SearchSectionCard* personsSection_ = nullptr;
+    SearchSectionCard* healthSection_ = nullptr;
+    QPushButton* appBarClearAll_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
+    BusySpinner* applySpinner_ = nullptr;
+    QPushButton* footClearAll_ = nullptr;
+    QLabel* expectedLine_ = nullptr;
+    QWidget* tags_ = nullptr;
+    QLabel* relationsLine_ = nullptr;
+    QRadioButton* byAgeChoice_ = nullptr;
+    QRadioButton* byBirthDateChoice_ = nullptr;
+    QWidget* ageRangeFields_ = nullptr;
+    QWidget* birthDateFields_ = nullptr;
+    QLabel* agePreviewLine_ = nullptr;
+    QLabel* ageCategoryLine_ = nullptr;
+    QPushButton* diseasePick_ = nullptr;
+    QPushButton* disabilityPick_ = nullptr;
+    QPushButton* warInjuryPick_ = nullptr;
+    QLabel* diseaseLine_ = nullptr;
+    QLabel* disabilityLine_ = nullptr;
+    QLabel* warInjuryLine_ = nullptr;
+
+    // Edits made by the screen itself (reset, presets, filling) refresh once at their end.
+    bool bulkEdit_ = false;
+    bool countQueued_ = false;
+    bool closing_ = false;
+    QList<QWidget*> tabChain_;
+    quint64 countGeneration_ = 0;
+};
