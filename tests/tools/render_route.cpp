@@ -1,6 +1,10 @@
 // Renders one location of the app, as the root view shows it, into a PNG. Runs offscreen with a
-// fresh temporary application-support folder; --pref and --flag seed the preferences first.
+// fresh temporary application-support folder; --pref and --flag seed the preferences first,
+// --seed-register fills the register with a few families, and --click presses the named
+// buttons of the shown screen, in order, before the picture is taken.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -10,6 +14,7 @@
 #include "src/app/korvane.h"
 #include "src/app/router/app_router_providers.h"
 #include "src/core/services/preferences_providers.h"
+#include "src/features/family/application/family_repository_providers.h"
 #include "velmora_identity.h"
 
 namespace {
@@ -24,9 +29,75 @@ void settle(int ms) {
 int usage() {
     std::fputs(
         "usage: render_route <location> <output.png> [<width>x<height>] [--pref key=text]... "
-        "[--flag key]...\n",
+        "[--flag key]... [--seed-register] [--click objectName]...\n",
         stderr);
     return 2;
+}
+
+template <class T>
+T awaitResult(QFuture<T> future) {
+    while (!future.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return future.result();
+    } else {
+        future.waitForFinished();
+    }
+}
+
+QString bornYearsAgo(int years) {
+    return QDate::currentDate().addYears(-years).addDays(-40).toString(Qt::ISODate);
+}
+
+// Four families with heads and members of every age group and health code kind.
+void seedRegister(FamilyRepository& repository) {
+    struct Member {
+        const char* name;
+        const char* id;
+        const char* relation;
+        const char* gender;
+        int age;
+        QStringList diseases;
+        QStringList injuries;
+        bool pregnant;
+    };
+    struct Seed {
+        const char* housing;
+        QVector<Member> members;
+    };
+    const QVector<Seed> seeds = {
+        {"خيمة جاهزة",
+         {{"أحمد محمود", "100200300", "رب الأسرة", "ذكر", 41, {"DIAB"}, {}, false},
+          {"سارة أحمد", "100200301", "زوج/زوجة", "أنثى", 36, {}, {}, true},
+          {"علي أحمد", "100200302", "ابن", "ذكر", 1, {}, {}, false}}},
+        {"إيجار",
+         {{"خديجة سالم", "200300400", "رب الأسرة", "أنثى", 67, {"HYPER", "CARD"}, {}, false}}},
+        {"مدرسة / مركز إيواء",
+         {{"يوسف خليل", "300400500", "رب الأسرة", "ذكر", 29, {}, {"AMP"}, false},
+          {"ريم يوسف", "300400501", "ابنة", "أنثى", 4, {}, {}, false}}},
+        {"منزل متضرّر جزئيًا", {{"منى عادل", "400500600", "رب الأسرة", "أنثى", 52, {}, {}, false}}},
+    };
+    for (const Seed& seed : seeds) {
+        FamilyDraft family;
+        family.headName = QString::fromUtf8(seed.members.first().name);
+        family.headId = QString::fromUtf8(seed.members.first().id);
+        family.housingStatus = QString::fromUtf8(seed.housing);
+        const qint64 familyId = awaitResult(repository.createFamilyOnly(family));
+        for (const Member& m : seed.members) {
+            PersonDraft person;
+            person.name = QString::fromUtf8(m.name);
+            person.nationalId = QString::fromUtf8(m.id);
+            person.relationToHead = QString::fromUtf8(m.relation);
+            person.gender = QString::fromUtf8(m.gender);
+            person.birthDate = bornYearsAgo(m.age);
+            person.isHead = person.relationToHead == QStringLiteral("رب الأسرة");
+            person.isPregnant = m.pregnant;
+            person.chronicDiseaseCodes = m.diseases;
+            person.warInjuryCodes = m.injuries;
+            awaitResult(repository.savePerson(person, familyId));
+        }
+    }
 }
 
 }  // namespace
@@ -54,6 +125,8 @@ int main(int argc, char** argv) {
     const QString location = args.takeFirst();
     const QString output = args.takeFirst();
     QSize size(1280, 720);
+    QStringList clicks;
+    bool seed = false;
     vprov::ProviderContainer container;
     const auto store = container.read(preferencesStoreProvider);
     while (!args.isEmpty()) {
@@ -67,6 +140,10 @@ int main(int argc, char** argv) {
             store->setString(pair.left(eq), pair.mid(eq + 1));
         } else if (arg == QLatin1String("--flag") && !args.isEmpty()) {
             store->setBool(args.takeFirst(), true);
+        } else if (arg == QLatin1String("--seed-register")) {
+            seed = true;
+        } else if (arg == QLatin1String("--click") && !args.isEmpty()) {
+            clicks.append(args.takeFirst());
         } else if (const QStringList wh = arg.split(QLatin1Char('x')); wh.size() == 2) {
             size = QSize(wh.at(0).toInt(), wh.at(1).toInt());
             if (size.isEmpty()) {
@@ -78,6 +155,14 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
+    if (seed) {
+        try {
+            seedRegister(*container.read(familyRepositoryProvider));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
+            return 1;
+        }
+    }
     {
         Korvane root(container);
         root.resize(size);
@@ -87,10 +172,21 @@ int main(int argc, char** argv) {
             container.read(appRouterProvider)->go(location);
         }
         settle(300);
-        if (!root.grab().save(output, "PNG")) {
+        for (const QString& name : clicks) {
+            QWidget* page = container.read(appRouterProvider)->currentPage();
+            auto* button = page ? page->findChild<QAbstractButton*>(name) : nullptr;
+            if (!button) {
+                std::fprintf(stderr, "render_route: no button %s\n", qPrintable(name));
+                status = 1;
+                break;
+            }
+            button->click();
+            settle(250);
+        }
+        if (status == 0 && !root.grab().save(output, "PNG")) {
             std::fprintf(stderr, "render_route: could not write %s\n", qPrintable(output));
             status = 1;
-        } else {
+        } else if (status == 0) {
             std::printf("%s -> %s (%dx%d)\n", qPrintable(location), qPrintable(output),
                         size.width(), size.height());
         }
