@@ -567,7 +567,11 @@ void FamilyDetailsScreen::_openPersonDialog(std::optional<Person> editing) {
     }
     personDialogBusy_ = true;
     if (!editing) {
-        openEditor(std::nullopt, PersonHealthCodes{});
+        try {
+            openEditor(std::nullopt, PersonHealthCodes{});
+        } catch (...) {
+            personDialogBusy_ = false;
+        }
         return;
     }
     _repo->getPersonHealthCodes(editing->id)
@@ -579,7 +583,11 @@ void FamilyDetailsScreen::_openPersonDialog(std::optional<Person> editing) {
                 personDialogBusy_ = false;
                 return;
             }
-            guarded([&] { openEditor(editing, codes); });
+            try {
+                openEditor(editing, codes);
+            } catch (...) {
+                personDialogBusy_ = false;
+            }
         });
 }
 
@@ -635,19 +643,20 @@ void FamilyDetailsScreen::_confirmDeleteFamily() {
         return;
     }
     deletingFamily_ = true;
-    auto* dialog = new ConfirmDialog(QStringLiteral("تأكيد الحذف"),
-                                     QStringLiteral("هل أنت متأكد أنك تريد حذف هذه العائلة؟"), kYes,
-                                     kNo, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->confirmButton()->setDefault(true);
-    connect(dialog, &QDialog::finished, this, [this](int result) {
-        if (result != QDialog::Accepted) {
-            deletingFamily_ = false;
-            return;
-        }
-        guarded([this] { deleteFamily(); });
-    });
-    dialog->open();
+    ConfirmDialog::askAsync(this, QStringLiteral("تأكيد الحذف"),
+                            QStringLiteral("هل أنت متأكد أنك تريد حذف هذه العائلة؟"), kYes, kNo)
+        .then(this, [this](QFuture<bool> answer) {
+            bool yes = false;
+            try {
+                yes = answer.result();
+            } catch (...) {
+            }
+            if (!yes) {
+                deletingFamily_ = false;
+                return;
+            }
+            guarded([this] { deleteFamily(); });
+        });
 }
 
 void FamilyDetailsScreen::deleteFamily() {

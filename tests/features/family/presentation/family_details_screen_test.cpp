@@ -1,6 +1,7 @@
 #include "src/features/family/presentation/family_details_screen.h"
 
 #include <gmock/gmock.h>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -304,8 +305,14 @@ TEST_F(FamilyDetailsTest, FirstMemberWhoIsNotTheHeadIsRefused) {
 
     // The add button works again after a refusal.
     click(find<QPushButton>(QStringLiteral("familyDetailsAddMember")));
-    ASSERT_NE(editor(), nullptr);
-    QTest::keyClick(editor(), Qt::Key_Escape);
+    QPointer<DetailsPersonEditorDialog> again = editor();
+    ASSERT_NE(again, nullptr);
+    QTest::keyClick(again->findChild<QLineEdit*>(QStringLiteral("detailsPersonName")),
+                    Qt::Key_Escape);
+    AppHarness::settle();
+    EXPECT_TRUE(!again || !again->isVisible());
+    EXPECT_NE(screen(), nullptr) << "Escape closed the editor only";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person")), 0);
 }
 
 TEST_F(FamilyDetailsTest, EditingTheHeadShowsItsCodesAndRewritesTheCard) {
