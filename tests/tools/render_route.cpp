@@ -1,19 +1,26 @@
 // Renders one location of the app, as the root view shows it, into a PNG. Runs offscreen with a
 // fresh temporary application-support folder; --pref and --flag seed the preferences first,
-// --seed-register fills the register with a few families, and --click presses the named
-// buttons of the shown screen, in order, before the picture is taken.
+// --seed-register fills the register with a few families (--seed-details-family with one rich
+// family for its details screen), and --click presses the named buttons of the shown screen, in
+// order, before the picture is taken; --with-dialogs draws the dialogs then open over it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/providers/providers.h"
 #include "src/app/korvane.h"
 #include "src/app/router/app_router_providers.h"
 #include "src/core/services/preferences_providers.h"
+#include "src/data/local/db/dao/aid_dao.h"
+#include "src/data/local/db/dao/aid_distribution_scope_dao.h"
+#include "src/data/local/db/database_providers.h"
 #include "src/features/family/application/family_repository_providers.h"
 #include "velmora_identity.h"
 
@@ -29,7 +36,8 @@ void settle(int ms) {
 int usage() {
     std::fputs(
         "usage: render_route <location> <output.png> [<width>x<height>] [--pref key=text]... "
-        "[--flag key]... [--seed-register] [--click objectName]...\n",
+        "[--flag key]... [--seed-register] [--seed-details-family] [--click objectName]... "
+        "[--with-dialogs]\n",
         stderr);
     return 2;
 }
@@ -100,6 +108,98 @@ void seedRegister(FamilyRepository& repository) {
     }
 }
 
+// One family for its details screen: three members with codes of every kind and four aid
+// rows. It is family 1 when nothing else was seeded before it.
+void seedDetailsFamily(FamilyRepository& repository, AppDatabase& db) {
+    FamilyDraft family;
+    family.headName = QStringLiteral("محمود عبد الله");
+    family.headId = QStringLiteral("401234567");
+    family.phone = QStringLiteral("0599123456");
+    family.housingStatus = QStringLiteral("خيمة جاهزة");
+    family.workStatus = QStringLiteral("لا يعمل");
+    family.preDisplacementAddress = QStringLiteral("بيت حانون - شارع المدارس");
+    family.postDisplacementAddress = QStringLiteral("دير البلح - مخيم الإيواء");
+    family.notes = QStringLiteral("تحتاج الأسرة إلى فرشات وأغطية");
+    const qint64 familyId = awaitResult(repository.createFamilyOnly(family));
+
+    PersonDraft head;
+    head.name = family.headName;
+    head.nationalId = family.headId;
+    head.birthDate = QStringLiteral("1978-03-14");
+    head.gender = QStringLiteral("ذكر");
+    head.maritalStatus = QStringLiteral("متزوج/ة");
+    head.isHead = true;
+    head.chronicDiseaseCodes = {QStringLiteral("DIAB"), QStringLiteral("HYPER")};
+    head.warInjuryCodes = {QStringLiteral("SHRAP")};
+    awaitResult(repository.savePerson(head, familyId));
+
+    PersonDraft wife;
+    wife.name = QStringLiteral("آمنة خليل");
+    wife.nationalId = QStringLiteral("401234568");
+    wife.birthDate = QStringLiteral("1984-11-02");
+    wife.gender = QStringLiteral("أنثى");
+    wife.relationToHead = QStringLiteral("زوج/زوجة");
+    wife.isPregnant = true;
+    wife.chronicDiseaseCodes = {QStringLiteral("ASTH")};
+    awaitResult(repository.savePerson(wife, familyId));
+
+    PersonDraft son;
+    son.name = QStringLiteral("يوسف محمود");
+    son.nationalId = QStringLiteral("401234569");
+    son.birthDate = QStringLiteral("2012-07-21");
+    son.gender = QStringLiteral("ذكر");
+    son.relationToHead = QStringLiteral("ابن");
+    son.disabilityCodes = {QStringLiteral("HEAR"), QStringLiteral("COMM")};
+    son.warInjuryCodes = {QStringLiteral("BURN"), QStringLiteral("FRAC")};
+    awaitResult(repository.savePerson(son, familyId));
+
+    AidDistributionScopeDao marks(db);
+    const auto aidType = [&db](const char* name, const char* date) {
+        return awaitResult(db.aidDao().upsertAidType(
+            AidTypesCompanion::insert(QString::fromUtf8(name), QString::fromUtf8(date))));
+    };
+    const qint64 food = aidType("سلة غذائية", "2025-03-01");
+    const qint64 hygiene = aidType("طرد نظافة", "2025-03-01");
+    const qint64 blankets = aidType("أغطية شتوية", "2025-01-12");
+    const qint64 cash = aidType("مساعدة نقدية", "2024-12-05");
+    awaitResult(marks.markReceived(QStringLiteral("2025-03-01"), food, familyId, true));
+    awaitResult(marks.markPaid(QStringLiteral("2025-03-01"), food, familyId, true));
+    awaitResult(marks.ensureRowExists(QStringLiteral("2025-03-01"), hygiene, familyId));
+    awaitResult(marks.markReceived(QStringLiteral("2025-01-12"), blankets, familyId, true));
+    awaitResult(marks.markPaid(QStringLiteral("2024-12-05"), cash, familyId, true));
+}
+
+// The root view with every shown dialog of the window drawn over it where it stands; the
+// offscreen platform composes no windows itself.
+QPixmap grabWithDialogs(QWidget& root) {
+    QPixmap picture = root.grab();
+    QPainter painter(&picture);
+    QList<QDialog*> dialogs;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (dialog && dialog->isVisible()) {
+            dialogs.append(dialog);
+        }
+    }
+    // Parents before the dialogs they opened.
+    const auto depth = [](const QWidget* w) {
+        int d = 0;
+        while ((w = w->parentWidget())) {
+            ++d;
+        }
+        return d;
+    };
+    std::stable_sort(dialogs.begin(), dialogs.end(),
+                     [&depth](QDialog* a, QDialog* b) { return depth(a) < depth(b); });
+    for (QDialog* dialog : dialogs) {
+        const QPoint at = dialog->frameGeometry().topLeft() - root.geometry().topLeft();
+        painter.fillRect(QRect(at, dialog->size()).adjusted(-1, -1, 1, 1),
+                         QColor(0x73, 0x77, 0x7F));
+        painter.drawPixmap(at, dialog->grab());
+    }
+    return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +227,8 @@ int main(int argc, char** argv) {
     QSize size(1280, 720);
     QStringList clicks;
     bool seed = false;
+    bool seedDetails = false;
+    bool withDialogs = false;
     vprov::ProviderContainer container;
     const auto store = container.read(preferencesStoreProvider);
     while (!args.isEmpty()) {
@@ -142,6 +244,10 @@ int main(int argc, char** argv) {
             store->setBool(args.takeFirst(), true);
         } else if (arg == QLatin1String("--seed-register")) {
             seed = true;
+        } else if (arg == QLatin1String("--seed-details-family")) {
+            seedDetails = true;
+        } else if (arg == QLatin1String("--with-dialogs")) {
+            withDialogs = true;
         } else if (arg == QLatin1String("--click") && !args.isEmpty()) {
             clicks.append(args.takeFirst());
         } else if (const QStringList wh = arg.split(QLatin1Char('x')); wh.size() == 2) {
@@ -158,6 +264,15 @@ int main(int argc, char** argv) {
     if (seed) {
         try {
             seedRegister(*container.read(familyRepositoryProvider));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (seedDetails) {
+        try {
+            seedDetailsFamily(*container.read(familyRepositoryProvider),
+                              *container.read(appDatabaseProvider));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
             return 1;
@@ -183,7 +298,8 @@ int main(int argc, char** argv) {
             button->click();
             settle(250);
         }
-        if (status == 0 && !root.grab().save(output, "PNG")) {
+        const QPixmap picture = withDialogs ? grabWithDialogs(root) : root.grab();
+        if (status == 0 && !picture.save(output, "PNG")) {
             std::fprintf(stderr, "render_route: could not write %s\n", qPrintable(output));
             status = 1;
         } else if (status == 0) {
