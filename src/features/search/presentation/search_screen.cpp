@@ -195,8 +195,6 @@ SearchScreen::SearchScreen(vprov::ProviderContainer& container, QWidget* parent)
     _refreshAgePreview();
 }
 
-SearchScreen::~SearchScreen() = default;
-
 void SearchScreen::buildForm() {
     auto* appBar = new AppBar(kTitle, true, this);
     appBar->setObjectName(QStringLiteral("searchAppBar"));

@@ -10,13 +10,11 @@
 #include "src/core/register/health_codes.h"
 #include "src/data/local/models/filter_state_model.h"
 
-class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QVBoxLayout;
 class BusySpinner;
 class KeepValueComboBox;
 class SearchSectionCard;
@@ -28,7 +26,6 @@ class SearchScreen : public QWidget {
     Q_OBJECT
   public:
     explicit SearchScreen(vprov::ProviderContainer& container, QWidget* parent = nullptr);
-    ~SearchScreen() override;
 
   private:
     enum class QuickPreset { childrenUnderTwo, elderly, chronicDisease, warInjury, pregnant };
