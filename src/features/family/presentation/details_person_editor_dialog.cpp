@@ -168,6 +168,8 @@ DetailsPersonEditorDialog::DetailsPersonEditorDialog(const std::optional<Person>
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a tab stop of its own: focus moving through the fields scrolls it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(buildForm());
 
     cancel_ =

@@ -419,6 +419,25 @@ TEST_F(EditorTest, CalendarNeverOpensAfterToday) {
     EXPECT_EQ(picker->findChild<QCalendarWidget*>()->selectedDate(), QDate(1999, 6, 1));
 }
 
+TEST_F(EditorTest, TabOrderFollowsTheForm) {
+    Person p = storedPerson();
+    p.hasDisability = true;
+    open(p);
+    QStringList order;
+    QWidget* start = field("Name");
+    QWidget* w = start;
+    do {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->objectName().isEmpty()) {
+            order << w->objectName().remove(QStringLiteral("detailsPerson"));
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != start);
+    EXPECT_EQ(order.join(' ').toStdString(),
+              "Name NationalId BirthDate CalendarButton Gender Relation Head Pregnant Lactating "
+              "HasChronic HasDisability PickDisability HasWarInjury Notes Cancel Save");
+}
+
 TEST_F(EditorTest, EnterSavesAndEscapeCancels) {
     open();
     fillMember();
