@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/async/stream.h"
+#include "platform/async/when_finished.h"
 #include "platform/sqlite/connection.h"
 #include "platform/sqlite/database_worker.h"
 #include "platform/sqlite/session.h"
@@ -129,7 +130,7 @@ class LiveQuery : public vasync::StreamSource<T>, public LiveQueryBase {
         }
         running_ = true;
         std::weak_ptr<vasync::StreamSource<T>> weak = this->weak_from_this();
-        db_->run<T>(query_).then(db_.data(), [weak](QFuture<T> f) {
+        vasync::whenFinished(db_->run<T>(query_), db_.data(), [weak](QFuture<T> f) {
             auto locked = weak.lock();
             if (!locked) {
                 return;
