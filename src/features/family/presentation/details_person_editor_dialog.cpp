@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <concepts>
 
 #include "src/core/register/option_lists.h"
 #include "src/core/theme/app_colors.h"
@@ -76,6 +77,19 @@ QIcon pickerIcon(PickerGlyph glyph) {
         }
     }
     return QIcon(pixmap);
+}
+
+// A slot body that lets nothing escape into Qt.
+template <class F>
+auto guarded(F body) {
+    // Constrained, so that Qt can tell how many of a signal's arguments the body takes.
+    return [body = std::move(body)](
+        auto&&... args) requires std::invocable<const F&, decltype(args)...> {
+        try {
+            body(std::forward<decltype(args)>(args)...);
+        } catch (...) {
+        }
+    };
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
@@ -185,7 +199,7 @@ DetailsPersonEditorDialog::DetailsPersonEditorDialog(const std::optional<Person>
             reject();
         }
     });
-    connect(this, &QDialog::finished, this, [this] { finishWith(std::nullopt); });
+    connect(this, &QDialog::finished, this, guarded([this] { finishWith(std::nullopt); }));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -256,12 +270,7 @@ QWidget* DetailsPersonEditorDialog::buildForm() {
     calendarButton_->setToolTip(QStringLiteral("اختيار التاريخ"));
     calendarButton_->setAutoRaise(true);
     calendarButton_->setCursor(Qt::PointingHandCursor);
-    connect(calendarButton_, &QToolButton::clicked, this, [this] {
-        try {
-            _pickBirthDate();
-        } catch (...) {
-        }
-    });
+    connect(calendarButton_, &QToolButton::clicked, this, guarded([this] { _pickBirthDate(); }));
     auto* dateRow = new QHBoxLayout;
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->addWidget(_birthDate, 1);
@@ -344,33 +353,35 @@ QWidget* DetailsPersonEditorDialog::buildForm() {
     column->addStretch();
 
     connect(_name, &QLineEdit::textChanged, this,
-            [this](const QString& text) { form_.name = text; });
+            guarded([this](const QString& text) { form_.name = text; }));
     connect(_nationalId, &QLineEdit::textChanged, this,
-            [this](const QString& text) { form_.nationalId = text; });
-    connect(_birthDate, &QLineEdit::textChanged, this, [this](const QString& text) {
-        form_.birthDate = text;
-        refresh();
-    });
+            guarded([this](const QString& text) { form_.nationalId = text; }));
+    connect(_birthDate, &QLineEdit::textChanged, this, guarded([this](const QString& text) {
+                form_.birthDate = text;
+                refresh();
+            }));
     connect(_notes, &QPlainTextEdit::textChanged, this,
-            [this] { form_.notes = _notes->toPlainText(); });
-    connect(gender_, &KeepValueComboBox::valueChosen, this, [this](const QString& value) {
-        form_.setGender(comboValue(value));
-        refresh();
-    });
-    connect(relation_, &KeepValueComboBox::valueChosen, this, [this](const QString& value) {
-        form_.setRelation(comboValue(value));
-        refresh();
-    });
-    connect(marital_, &KeepValueComboBox::valueChosen, this, [this](const QString& value) {
-        form_.setMaritalStatus(comboValue(value));
-        refresh();
-    });
-    connect(head_, &QCheckBox::toggled, this, [this](bool on) {
-        form_.setHead(on);
-        refresh();
-    });
-    connect(pregnant_, &QCheckBox::toggled, this, [this](bool on) { form_.setPregnant(on); });
-    connect(lactating_, &QCheckBox::toggled, this, [this](bool on) { form_.setLactating(on); });
+            guarded([this] { form_.notes = _notes->toPlainText(); }));
+    connect(gender_, &KeepValueComboBox::valueChosen, this, guarded([this](const QString& value) {
+                form_.setGender(comboValue(value));
+                refresh();
+            }));
+    connect(relation_, &KeepValueComboBox::valueChosen, this, guarded([this](const QString& value) {
+                form_.setRelation(comboValue(value));
+                refresh();
+            }));
+    connect(marital_, &KeepValueComboBox::valueChosen, this, guarded([this](const QString& value) {
+                form_.setMaritalStatus(comboValue(value));
+                refresh();
+            }));
+    connect(head_, &QCheckBox::toggled, this, guarded([this](bool on) {
+                form_.setHead(on);
+                refresh();
+            }));
+    connect(pregnant_, &QCheckBox::toggled, this,
+            guarded([this](bool on) { form_.setPregnant(on); }));
+    connect(lactating_, &QCheckBox::toggled, this,
+            guarded([this](bool on) { form_.setLactating(on); }));
     return content;
 }
 
@@ -406,16 +417,12 @@ QWidget* DetailsPersonEditorDialog::_healthCodeSelector(HealthKind kind, QWidget
     details->addWidget(widgets.summary);
     layout->addWidget(widgets.details);
 
-    connect(widgets.has, &QCheckBox::toggled, this, [this, kind](bool on) {
-        form_.setHasKind(kind, on);
-        refresh();
-    });
-    connect(pick, &QPushButton::clicked, this, [this, kind] {
-        try {
-            _openHealthSelectionDialog(kind);
-        } catch (...) {
-        }
-    });
+    connect(widgets.has, &QCheckBox::toggled, this, guarded([this, kind](bool on) {
+                form_.setHasKind(kind, on);
+                refresh();
+            }));
+    connect(pick, &QPushButton::clicked, this,
+            guarded([this, kind] { _openHealthSelectionDialog(kind); }));
     return selector;
 }
 
@@ -439,13 +446,13 @@ void DetailsPersonEditorDialog::_openHealthSelectionDialog(HealthKind kind) {
         auto* box = new QCheckBox(entry.nameAr, dialog);
         box->setObjectName(QStringLiteral("healthCode_") + entry.code);
         box->setChecked(copy->contains(entry.code));
-        connect(box, &QCheckBox::toggled, dialog, [copy, code = entry.code](bool on) {
-            if (on && !copy->contains(code)) {
-                copy->append(code);
-            } else if (!on) {
-                copy->removeAll(code);
-            }
-        });
+        connect(box, &QCheckBox::toggled, dialog, guarded([copy, code = entry.code](bool on) {
+                    if (on && !copy->contains(code)) {
+                        copy->append(code);
+                    } else if (!on) {
+                        copy->removeAll(code);
+                    }
+                }));
         layout->addWidget(box);
     }
     auto* cancel = dialogButton(QStringLiteral("إلغاء"), QStringLiteral("healthSelectionCancel"),
@@ -457,10 +464,10 @@ void DetailsPersonEditorDialog::_openHealthSelectionDialog(HealthKind kind) {
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addSpacing(8);
     layout->addLayout(buttonRow(cancel, confirm));
-    connect(dialog, &QDialog::accepted, this, [this, kind, copy] {
-        form_.setCodes(kind, *copy);
-        refresh();
-    });
+    connect(dialog, &QDialog::accepted, this, guarded([this, kind, copy] {
+                form_.setCodes(kind, *copy);
+                refresh();
+            }));
     dialog->setMinimumWidth(360);
     dialog->open();
 }
@@ -497,9 +504,10 @@ void DetailsPersonEditorDialog::_pickBirthDate() {
     layout->setContentsMargins(16, 16, 16, 12);
     layout->addWidget(calendar);
     layout->addLayout(buttonRow(cancel, confirm));
-    connect(dialog, &QDialog::accepted, this, [this, calendar] {
-        _birthDate->setText(calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
-    });
+    connect(
+        dialog, &QDialog::accepted, this, guarded([this, calendar] {
+            _birthDate->setText(calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
+        }));
     dialog->open();
 }
 
