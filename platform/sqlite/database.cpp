@@ -1,5 +1,6 @@
 #include "platform/sqlite/database.h"
 
+#include <sqlite3.h>
 #include <QMetaObject>
 
 #include "platform/sqlite/sqlite_error.h"
@@ -40,6 +41,17 @@ void Database::dispatch(std::function<void(Session&)> body,
             body(session);
         } catch (...) {
             error = std::current_exception();
+        }
+        if (connection_->inTransaction()) {
+            // Left open, it would take in every later unit's writes and commit none of them.
+            try {
+                connection_->execute(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            if (!error) {
+                error = std::make_exception_ptr(SqliteError(
+                    SQLITE_MISUSE, QStringLiteral("A unit of work ended in an open transaction")));
+            }
         }
         if (!session.updates().isEmpty()) {
             // Queued before the promise finishes, so the live queries learn of the writes

@@ -189,3 +189,34 @@ TEST(Database, TransactionsRollBackButStillReport) {
     testsupport::drainEvents();
     EXPECT_TRUE(seen.isEmpty());
 }
+
+TEST(Database, AUnitNeverLeavesATransactionOpenForTheUnitsAfterIt) {
+    Fixture fx;
+    {
+        Database db(plainOptions(fx.path()));
+        EXPECT_EQ(failureOf([&] {
+                      await(db.run<void>([](Session& s) {
+                          s.execute(QStringLiteral("BEGIN"));
+                          s.execute(QStringLiteral("INSERT INTO t (v) VALUES ('failed')"));
+                          throw vasync::Failure(QStringLiteral("stop"));
+                      }));
+                  }),
+                  QStringLiteral("stop"));
+        // Ending with its own transaction still open is no success: the write is undone.
+        EXPECT_TRUE(failureOf([&] {
+                        await(db.run<void>([](Session& s) {
+                            s.execute(QStringLiteral("BEGIN"));
+                            s.execute(QStringLiteral("INSERT INTO t (v) VALUES ('unfinished')"));
+                        }));
+                    }).contains(QStringLiteral("open transaction")));
+        await(db.transaction<void>(
+            [](Session& s) { s.execute(QStringLiteral("INSERT INTO t (v) VALUES ('kept')")); }));
+        EXPECT_FALSE(
+            await(db.run<bool>([](Session& s) { return s.connection().inTransaction(); })));
+    }
+    // A new connection sees what was committed, and only that.
+    Database reopened(plainOptions(fx.path()));
+    const ResultSet rows = await(reopened.select(QStringLiteral("SELECT v FROM t ORDER BY id")));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].at(0).toText(), QStringLiteral("kept"));
+}
