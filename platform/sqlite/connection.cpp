@@ -67,6 +67,16 @@ sqlite3_stmt* Connection::prepare(const QString& sql) {
     if (!stmt) {  // only blanks or a comment
         throw SqliteError(SQLITE_MISUSE, QStringLiteral("Empty statement"), sql);
     }
+    // The engine compiles the first statement only: whatever follows would be dropped unseen.
+    sqlite3_stmt* next = nullptr;
+    const int nextRc = sqlite3_prepare_v3(db_, tail, -1, 0, &next, nullptr);
+    const bool more = nextRc != SQLITE_OK || next;
+    sqlite3_finalize(next);
+    if (more) {
+        sqlite3_finalize(stmt);
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("The text holds more than one statement"),
+                          sql);
+    }
     cache_.insert(sql, stmt);
     return stmt;
 }

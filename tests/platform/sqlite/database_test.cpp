@@ -220,3 +220,17 @@ TEST(Database, AUnitNeverLeavesATransactionOpenForTheUnitsAfterIt) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].at(0).toText(), QStringLiteral("kept"));
 }
+
+TEST(Database, ATextOfTwoStatementsIsRefusedRatherThanCutShort) {
+    Fixture fx;
+    Database db(plainOptions(fx.path()));
+    EXPECT_TRUE(failureOf([&] {
+                    await(db.execute(QStringLiteral(
+                        "INSERT INTO t (v) VALUES ('a'); INSERT INTO t (v) VALUES ('b')")));
+                }).contains(QStringLiteral("more than one statement")));
+    EXPECT_TRUE(await(db.select(QStringLiteral("SELECT * FROM t"))).isEmpty());
+    // A closing semicolon, blanks and a comment are no second statement.
+    EXPECT_NO_THROW(
+        await(db.execute(QStringLiteral("INSERT INTO t (v) VALUES ('c');\n  -- done\n"))));
+    EXPECT_EQ(await(db.select(QStringLiteral("SELECT * FROM t"))).size(), 1);
+}
