@@ -237,16 +237,6 @@ std::optional<QString> DetailsPersonEditorForm::normalizeOption(
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
-QStringList DetailsPersonEditorForm::buildItems(const QStringList& options,
-                                                const std::optional<QString>& value) {
-    QStringList items = options;
-    const QString current = trimmedOrEmpty(value);
-    if (!current.isEmpty() && !options.contains(current)) {
-        items << current;
-    }
-    return items;
-}
-
 QString DetailsPersonEditorForm::healthSummary(const QStringList& codes,
                                                const QVector<HealthCodeName>& vocabulary) {
     if (codes.isEmpty()) {

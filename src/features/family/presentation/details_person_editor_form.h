@@ -78,8 +78,6 @@ class DetailsPersonEditorForm {
     static std::optional<QString> normalizeBirthDate(const QString& text, const QDateTime& now);
     // The value trimmed; none when blank.
     static std::optional<QString> normalizeOption(const std::optional<QString>& value);
-    // The options, then the current value when it is set and not among them.
-    static QStringList buildItems(const QStringList& options, const std::optional<QString>& value);
     // "لم يتم اختيار أنواع بعد", or the codes' Arabic names (the code where it has none) joined
     // by "، ".
     static QString healthSummary(const QStringList& codes,

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/async/failure.h"
+#include "platform/async/when_finished.h"
 #include "src/app/router/app_router_providers.h"
 #include "src/core/theme/app_colors.h"
 #include "src/core/widgets/app_bar.h"
@@ -251,20 +252,21 @@ void FamilyDetailsScreen::showEvent(QShowEvent* event) {
 
 void FamilyDetailsScreen::loadFamily() {
     const quint64 generation = ++readGeneration_;
-    _repo->getFamily(familyId_).then(this, [this, generation](QFuture<std::optional<Family>> f) {
-        if (generation != readGeneration_) {
-            return;
-        }
-        try {
-            family_ = f.result();
-        } catch (...) {
-            family_.reset();
-        }
-        guarded([this] {
-            updateInfo();
-            setView(family_ ? View::shown : View::failed);
-        });
-    });
+    vasync::whenFinished(_repo->getFamily(familyId_), this,
+                         [this, generation](const QFuture<std::optional<Family>>& f) {
+                             if (generation != readGeneration_) {
+                                 return;
+                             }
+                             try {
+                                 family_ = f.result();
+                             } catch (...) {
+                                 family_.reset();
+                             }
+                             guarded([this] {
+                                 updateInfo();
+                                 setView(family_ ? View::shown : View::failed);
+                             });
+                         });
 }
 
 void FamilyDetailsScreen::setView(View view) {
@@ -575,21 +577,21 @@ void FamilyDetailsScreen::_openPersonDialog(std::optional<Person> editing) {
         }
         return;
     }
-    _repo->getPersonHealthCodes(editing->id)
-        .then(this, [this, editing](QFuture<PersonHealthCodes> f) {
-            PersonHealthCodes codes;
-            try {
-                codes = f.result();
-            } catch (...) {
-                personDialogBusy_ = false;
-                return;
-            }
-            try {
-                openEditor(editing, codes);
-            } catch (...) {
-                personDialogBusy_ = false;
-            }
-        });
+    vasync::whenFinished(_repo->getPersonHealthCodes(editing->id), this,
+                         [this, editing](const QFuture<PersonHealthCodes>& f) {
+                             PersonHealthCodes codes;
+                             try {
+                                 codes = f.result();
+                             } catch (...) {
+                                 personDialogBusy_ = false;
+                                 return;
+                             }
+                             try {
+                                 openEditor(editing, codes);
+                             } catch (...) {
+                                 personDialogBusy_ = false;
+                             }
+                         });
 }
 
 void FamilyDetailsScreen::openEditor(const std::optional<Person>& editing,
@@ -598,8 +600,9 @@ void FamilyDetailsScreen::openEditor(const std::optional<Person>& editing,
     if (editing) {
         editingId = editing->id;
     }
-    DetailsPersonEditorDialog::edit(this, editing, codes)
-        .then(this, [this, editingId](QFuture<std::optional<PersonDraft>> f) {
+    vasync::whenFinished(
+        DetailsPersonEditorDialog::edit(this, editing, codes), this,
+        [this, editingId](const QFuture<std::optional<PersonDraft>>& f) {
             std::optional<PersonDraft> draft;
             try {
                 draft = f.result();
@@ -609,8 +612,9 @@ void FamilyDetailsScreen::openEditor(const std::optional<Person>& editing,
                 personDialogBusy_ = false;
                 return;
             }
-            _repo->savePerson(*draft, familyId_, editingId)
-                .then(this, [this, editingId](QFuture<void> saved) {
+            vasync::whenFinished(
+                _repo->savePerson(*draft, familyId_, editingId), this,
+                [this, editingId](QFuture<void> saved) {
                     personDialogBusy_ = false;
                     try {
                         saved.waitForFinished();
@@ -628,7 +632,7 @@ void FamilyDetailsScreen::openEditor(const std::optional<Person>& editing,
 }
 
 void FamilyDetailsScreen::_deletePerson(const Person& person) {
-    _repo->deletePerson(person.id).then(this, [this](QFuture<void> f) {
+    vasync::whenFinished(_repo->deletePerson(person.id), this, [this](QFuture<void> f) {
         try {
             f.waitForFinished();
             MessageBar::show(this, QStringLiteral("تم الحذف"));
@@ -644,24 +648,25 @@ void FamilyDetailsScreen::_confirmDeleteFamily() {
         return;
     }
     deletingFamily_ = true;
-    ConfirmDialog::askAsync(this, QStringLiteral("تأكيد الحذف"),
-                            QStringLiteral("هل أنت متأكد أنك تريد حذف هذه العائلة؟"), kYes, kNo)
-        .then(this, [this](QFuture<bool> answer) {
-            bool yes = false;
-            try {
-                yes = answer.result();
-            } catch (...) {
-            }
-            if (!yes) {
-                deletingFamily_ = false;
-                return;
-            }
-            guarded([this] { deleteFamily(); });
-        });
+    const QFuture<bool> question = ConfirmDialog::askAsync(
+        this, QStringLiteral("تأكيد الحذف"),
+        QStringLiteral("هل أنت متأكد أنك تريد حذف هذه العائلة؟"), kYes, kNo);
+    vasync::whenFinished(question, this, [this](const QFuture<bool>& answer) {
+        bool yes = false;
+        try {
+            yes = answer.result();
+        } catch (...) {
+        }
+        if (!yes) {
+            deletingFamily_ = false;
+            return;
+        }
+        guarded([this] { deleteFamily(); });
+    });
 }
 
 void FamilyDetailsScreen::deleteFamily() {
-    _repo->deleteFamily(familyId_).then(this, [this](QFuture<int> f) {
+    vasync::whenFinished(_repo->deleteFamily(familyId_), this, [this](QFuture<int> f) {
         deletingFamily_ = false;
         try {
             f.waitForFinished();
