@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -1134,6 +1135,21 @@ TEST_F(SearchScreenTest, TheCountDoesNotRestartItselfAndShowsOnlyTheLatestResult
     }
     EXPECT_FALSE(recounted) << "a finished count starts no other";
     EXPECT_EQ(line->text(), QStringLiteral("النتائج المتوقعة الآن: 2 عائلة"));
+}
+
+TEST_F(SearchScreenTest, ACountStillRunningWhenTheScreenClosesIsDropped) {
+    seedRegister();
+    open();
+    QPointer<SearchScreen> first = screen();
+    ASSERT_FALSE(expectedCount().isEmpty());
+    set("searchMinAge", QStringLiteral("60"));
+    QCoreApplication::processEvents();  // the count of the edit starts
+    find<QPushButton>(QStringLiteral("searchApplyButton"))->click();
+    AppHarness::settle();
+    testsupport::drainEvents(200);
+    EXPECT_TRUE(first.isNull()) << "the closed screen is gone";
+    EXPECT_EQ(app_.location(), kListLocation);
+    EXPECT_EQ(state()->ageMin, 60);
 }
 
 // --- applying ------------------------------------------------------------------------------

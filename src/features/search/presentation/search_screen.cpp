@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/async/failure.h"
+#include "platform/async/when_finished.h"
 #include "src/app/router/app_router_providers.h"
 #include "src/core/register/option_lists.h"
 #include "src/core/theme/app_colors.h"
@@ -1024,18 +1025,16 @@ void SearchScreen::startExpectedCount() {
     const quint64 generation = countGeneration_;
     try {
         const std::optional<FilterStateModel> model = _buildDraftFilterModel(false);
-        container_.read(filterQueriesProvider)
-            ->runFilteredFamilies(*model)
-            .then(
-                this,
-                [this, generation](const QVector<Family>& families) {
-                    if (generation == countGeneration_) {
-                        expectedLine_->setText(
-                            QStringLiteral("النتائج المتوقعة الآن: %1 عائلة").arg(families.size()));
-                    }
-                })
-            .onFailed(this, [this, generation] {
-                if (generation == countGeneration_) {
+        vasync::whenFinished(
+            container_.read(filterQueriesProvider)->runFilteredFamilies(*model), this,
+            [this, generation](QFuture<QVector<Family>> done) {
+                if (generation != countGeneration_) {
+                    return;
+                }
+                try {
+                    expectedLine_->setText(QStringLiteral("النتائج المتوقعة الآن: %1 عائلة")
+                                               .arg(done.result().size()));
+                } catch (...) {
                     expectedLine_->setText(kCountFailed);
                 }
             });
