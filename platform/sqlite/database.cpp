@@ -1,11 +1,15 @@
 #include "platform/sqlite/database.h"
 
 #include <sqlite3.h>
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include "platform/sqlite/sqlite_error.h"
 
 namespace vsql {
+
+std::atomic<int> Database::unitsInFlight_ = 0;
 
 Database::Database(DatabaseOptions options, QObject* parent)
     : QObject(parent),
@@ -28,7 +32,18 @@ void Database::dispatch(std::function<void(Session&)> body,
         worker_ = std::make_unique<DatabaseWorker>();
     }
     QPointer<Database> self(this);
+    ++unitsInFlight_;
     worker_->post([this, self, body = std::move(body), complete = std::move(complete)] {
+        // Posted after the reports and the promise's own deliveries, so a unit counts until
+        // its continuations have run on the UI thread.
+        auto finished = qScopeGuard([] {
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    app, [] { --unitsInFlight_; }, Qt::QueuedConnection);
+            } else {
+                --unitsInFlight_;
+            }
+        });
         try {
             ensureOpen();
         } catch (...) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSet>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,10 @@ class Database : public QObject {
     void unregisterQuery(LiveQueryBase* query) { queries_.remove(query); }
     int liveQueryCount() const { return static_cast<int>(queries_.size()); }
 
+    // Units of every database sent and not yet delivered back to the UI thread; lets tests
+    // wait for the database to settle instead of guessing a delay.
+    static int unitsInFlight() { return unitsInFlight_; }
+
   private:
     void dispatch(std::function<void(Session&)> body,
                   std::function<void(std::exception_ptr)> complete);
@@ -96,6 +101,7 @@ class Database : public QObject {
     void runOpeningSteps(Connection& connection);
     static std::exception_ptr closedError();
 
+    static std::atomic<int> unitsInFlight_;
     DatabaseOptions options_;
     bool closed_ = false;
     QSet<LiveQueryBase*> queries_;

@@ -6,10 +6,12 @@
 #include <QFuture>
 #include <functional>
 
+#include "platform/sqlite/database.h"
+
 namespace testsupport {
 
 // Spins the event loop until the condition holds or the timeout passes; returns the condition.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired()) {
@@ -32,11 +34,16 @@ T await(QFuture<T> future, int timeoutMs = 10000) {
     }
 }
 
-// Lets queued events (deliveries, re-runs) settle.
+// Lets queued events (deliveries, re-runs) settle: turns the event loop for at least `ms`, and
+// then on until no database work is in flight, so a loaded machine cannot outrun the wait.
 inline void drainEvents(int ms = 50) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
+    QDeadlineTimer minimum(ms);
+    QDeadlineTimer cap(20000);
+    while (!cap.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (minimum.hasExpired() && vsql::Database::unitsInFlight() == 0) {
+            break;
+        }
     }
 }
 
