@@ -20,6 +20,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     titleLabel->setText(title);
     titleLabel->setStyleSheet(QStringLiteral("font-size: 20px;"));
     titleLabel->setWordWrap(true);
+    titleLabel->setVisible(!title.isEmpty());
 
     auto* textLabel = new QLabel(this);
     textLabel->setObjectName(QStringLiteral("confirmDialogText"));

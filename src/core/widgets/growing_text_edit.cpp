@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
@@ -71,4 +72,26 @@ void GrowingTextEdit::updateHeight() {
     }
     setVerticalScrollBarPolicy(visualLineCount() > maxLines_ ? Qt::ScrollBarAsNeeded
                                                              : Qt::ScrollBarAlwaysOff);
+}
+
+void GrowingTextEdit::setHint(const QString& hint) {
+    hint_ = hint;
+    setAccessibleDescription(hint);
+    viewport()->update();
+}
+
+void GrowingTextEdit::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (hint_.isEmpty() || !document()->isEmpty()) {
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const qreal margin = document()->documentMargin();
+    const QRectF box = QRectF(viewport()->rect()).adjusted(margin, margin, -margin, -margin);
+    const Qt::Alignment align = document()->defaultTextOption().alignment();
+    const QString shown =
+        fontMetrics().elidedText(hint_, Qt::ElideRight, static_cast<int>(box.width()));
+    painter.drawText(box, static_cast<int>((align & Qt::AlignHorizontal_Mask) | Qt::AlignTop),
+                     shown);
 }

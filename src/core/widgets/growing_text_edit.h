@@ -20,6 +20,14 @@ class GrowingTextEdit : public QPlainTextEdit {
     // The lines the field is sized for now: visualLineCount clamped to min..max.
     int shownLineCount() const;
 
+    // Room beside the text, for icons laid over the field's ends.
+    void setSideMargins(int left, int right) { setViewportMargins(left, 0, right, 0); }
+
+    // The placeholder, drawn with the document's alignment (the base class draws it at the
+    // left whatever the text's alignment).
+    void setHint(const QString& hint);
+    QString hint() const { return hint_; }
+
     QString text() const { return toPlainText(); }
     void setText(const QString& text) { setPlainText(text); }
 
@@ -27,6 +35,7 @@ class GrowingTextEdit : public QPlainTextEdit {
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void updateHeight();
@@ -34,4 +43,5 @@ class GrowingTextEdit : public QPlainTextEdit {
     int minLines_;
     int maxLines_;
     bool singleParagraph_ = false;
+    QString hint_;
 };

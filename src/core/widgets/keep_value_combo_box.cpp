@@ -7,6 +7,8 @@ KeepValueComboBox::KeepValueComboBox(const QStringList& options, Unlisted unlist
     setEditable(false);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
+    // The arrow sits inside the rounded outline, without a separating edge of its own.
+    setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
     connect(this, &QComboBox::activated, this, &KeepValueComboBox::onActivated);
     rebuild();
 }
