@@ -7,6 +7,7 @@
 #include "src/app/router/app_router_providers.h"
 #include "src/core/widgets/placeholder_screen.h"
 #include "src/features/family/presentation/family_details_screen.h"
+#include "src/features/family/presentation/add_family_screen.h"
 #include "src/features/main/presentation/main_shell_screen.h"
 #include "src/features/search/presentation/search_screen.h"
 #include "src/features/splash/presentation/splash_screen.h"
@@ -23,15 +24,6 @@ QWidget* placeholder(vprov::ProviderContainer& container, const QString& objectN
                      const QString& title, bool embedded = false) {
     return new PlaceholderScreen(objectName, title, embedded,
                                  [&container] { container.read(appRouterProvider)->back(); });
-}
-
-QWidget* familyPlaceholder(vprov::ProviderContainer& container, const QString& objectName,
-                           const QString& title, std::optional<qint64> familyId) {
-    QWidget* page = placeholder(container, objectName, title);
-    if (familyId) {
-        page->setProperty("familyId", *familyId);
-    }
-    return page;
 }
 
 QList<Route> appRoutes(vprov::ProviderContainer& c) {
@@ -103,8 +95,7 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          }},
         {QStringLiteral("/family/new"),
          [&c](const RouteState&) {
-             return familyPlaceholder(c, QStringLiteral("addFamilyScreen"),
-                                      QStringLiteral("إضافة عائلة جديدة"), std::nullopt);
+             return new AddFamilyScreen(c, std::nullopt);
          }},
         {QStringLiteral("/family/:id"),
          [&c](const RouteState& state) {
@@ -112,9 +103,7 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          }},
         {QStringLiteral("/family/:id/edit"),
          [&c](const RouteState& state) {
-             const qint64 id = vrouter::idParameter(state, QStringLiteral("id"));
-             return familyPlaceholder(c, QStringLiteral("addFamilyScreen"),
-                                      QStringLiteral("تعديل عائلة"), id);
+             return new AddFamilyScreen(c, vrouter::idParameter(state, QStringLiteral("id")));
          }},
     };
 }
