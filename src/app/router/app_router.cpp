@@ -8,6 +8,7 @@
 #include "src/core/widgets/placeholder_screen.h"
 #include "src/features/family/presentation/family_details_screen.h"
 #include "src/features/family/presentation/add_family_screen.h"
+#include "src/features/home/presentation/family_list_screen.h"
 #include "src/features/main/presentation/main_shell_screen.h"
 #include "src/features/search/presentation/search_screen.h"
 #include "src/features/splash/presentation/splash_screen.h"
@@ -72,7 +73,7 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          }},
         {QStringLiteral("/home"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("familyListScreen"), QStringLiteral("العائلات"));
+             return new FamilyListScreen(c, false);
          }},
         {QStringLiteral("/dashboard"),
          [&c](const RouteState&) {

@@ -11,6 +11,7 @@
 #include "src/core/widgets/bottom_navigation_bar.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/placeholder_screen.h"
+#include "src/features/home/presentation/family_list_screen.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ QWidget* MainShellScreen::buildTabScreen(int index) {
             return new PlaceholderScreen(QStringLiteral("dashboardScreen"),
                                          QStringLiteral("لوحة التحكم"), true);
         case 1:
-            return new PlaceholderScreen(QStringLiteral("familyListScreen"),
-                                         QStringLiteral("العائلات"), true);
+            return new FamilyListScreen(container_, true);
         case 2:
             return new PlaceholderScreen(QStringLiteral("aidDistributionScreen"),
                                          QStringLiteral("توزيع المساعدات"), true);

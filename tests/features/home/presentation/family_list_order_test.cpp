@@ -1,0 +1,87 @@
+#include "src/features/home/presentation/family_list_order.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using familylist::normalizeArabic;
+using familylist::sortFamilyEntries;
+
+TEST(FamilyListOrder, NormalisesTheOrderingKeyStepByStep) {
+    const struct {
+        const char* name;
+        QString text;
+        QString key;
+    } cases[] = {
+        {"trimmed", QStringLiteral("  أحمد  "), QStringLiteral("احمد")},
+        {"alif with hamza above, below and madda", QStringLiteral("أإآا"), QStringLiteral("اااا")},
+        {"alif maqsura and ya with hamza", QStringLiteral("مصطفى هانئ"),
+         QStringLiteral("مصطفي هاني")},
+        {"ta marbuta", QStringLiteral("فاطمة"), QStringLiteral("فاطمه")},
+        {"harakat, tanwin, shadda and superscript alif go", QStringLiteral("مُحَمَّدٌ رحمٰن"),
+         QStringLiteral("محمد رحمن")},
+        {"Quranic marks go", QStringLiteral("قال\u06D6\u06ED"), QStringLiteral("قال")},
+        {"honorifics go", QStringLiteral("محمد\u0610\u061A"), QStringLiteral("محمد")},
+        {"runs of white space become one space", QStringLiteral("عبد \t  الله\n\nعلي"),
+         QStringLiteral("عبد الله علي")},
+        {"a space run joined by a deleted mark is one run", QStringLiteral("عبد \u064E الله"),
+         QStringLiteral("عبد الله")},
+        {"Latin and digits kept", QStringLiteral("Ali 12"), QStringLiteral("Ali 12")},
+        {"empty", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(normalizeArabic(c.text), c.key);
+    }
+}
+
+QVector<FamilyWithFilterMatch> entries(const QStringList& names) {
+    QVector<FamilyWithFilterMatch> list;
+    qint64 id = 1;
+    for (const QString& name : names) {
+        FamilyWithFilterMatch e;
+        e.family.id = id++;
+        e.family.headName = name;
+        list.append(e);
+    }
+    return list;
+}
+
+QStringList namesOf(const QVector<FamilyWithFilterMatch>& list) {
+    QStringList names;
+    for (const auto& e : list) {
+        names << e.family.headName;
+    }
+    return names;
+}
+
+TEST(FamilyListOrder, SortsByTheKeyNotByTheStoredName) {
+    // Stored order by code unit would put آ (U+0622) before أ (U+0623): آمنة, أحمد, ...
+    const auto sorted =
+        sortFamilyEntries(entries({QStringLiteral("ياسر"), QStringLiteral("آمنة"),
+                                   QStringLiteral("بلال"), QStringLiteral("أحمد")}));
+    EXPECT_EQ(namesOf(sorted), (QStringList{QStringLiteral("أحمد"), QStringLiteral("آمنة"),
+                                            QStringLiteral("بلال"), QStringLiteral("ياسر")}));
+}
+
+TEST(FamilyListOrder, KeepsEveryEntryWithItsMatchesAndLeavesTheInputAlone) {
+    auto input = entries({QStringLiteral("هدى"), QStringLiteral("إياد"), QStringLiteral("هدى")});
+    input[0].matches.append(FilterMatchPerson{QStringLiteral("سعاد"), QStringLiteral("123456789"),
+                                              QStringLiteral("ابنة"), 7});
+    const auto copy = input;
+    const auto sorted = sortFamilyEntries(input);
+    EXPECT_EQ(input, copy);
+    ASSERT_EQ(sorted.size(), 3);
+    EXPECT_EQ(sorted[0].family.headName, QStringLiteral("إياد"));
+    int withMatches = 0;
+    for (const auto& e : sorted) {
+        withMatches += e.matches.isEmpty() ? 0 : 1;
+        if (!e.matches.isEmpty()) {
+            EXPECT_EQ(e.family.id, 1);
+        }
+    }
+    EXPECT_EQ(withMatches, 1);
+    EXPECT_TRUE(sortFamilyEntries({}).isEmpty());
+}
+
+}  // namespace
