@@ -6,7 +6,24 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextLine>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Arabic comes from a fallback face taller than the first family's: a line is as tall as a line
+// of both scripts would lay out.
+int lineHeightOf(const QFont& font) {
+    QTextLayout layout(QStringLiteral("Ag أبجد"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int laidOut = line.isValid() ? static_cast<int>(std::ceil(line.height())) : 0;
+    return std::max(QFontMetrics(font).lineSpacing(), laidOut);
+}
+
+}  // namespace
 
 GrowingTextEdit::GrowingTextEdit(int minLines, int maxLines, QWidget* parent)
     : QPlainTextEdit(parent),
@@ -65,7 +82,7 @@ void GrowingTextEdit::updateHeight() {
                            ? height() - viewport()->height()
                            : 2 * frameWidth() + 20;
     const int margins = static_cast<int>(2 * document()->documentMargin());
-    const int lineHeight = fontMetrics().lineSpacing();
+    const int lineHeight = lineHeightOf(font());
     const int wanted = chrome + margins + shownLineCount() * lineHeight;
     if (wanted != height() || minimumHeight() != wanted) {
         setFixedHeight(wanted);

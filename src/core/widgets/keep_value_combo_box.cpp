@@ -1,14 +1,16 @@
 #include "src/core/widgets/keep_value_combo_box.h"
 
+#include <QAbstractItemView>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 KeepValueComboBox::KeepValueComboBox(const QStringList& options, Unlisted unlisted, QWidget* parent)
     : QComboBox(parent), options_(options), unlisted_(unlisted) {
     setEditable(false);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
-    // The arrow sits inside the rounded outline, without a separating edge of its own.
-    setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
+    view()->setLayoutDirection(Qt::RightToLeft);
     connect(this, &QComboBox::activated, this, &KeepValueComboBox::onActivated);
     rebuild();
 }
@@ -37,6 +39,10 @@ void KeepValueComboBox::rebuild() {
     if (!same) {
         clear();
         addItems(list);
+        for (int i = 0; i < count(); ++i) {
+            setItemData(i, QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter),
+                        Qt::TextAlignmentRole);
+        }
     }
     setCurrentIndex(value_.isEmpty() ? -1 : static_cast<int>(list.indexOf(value_)));
 }
@@ -46,4 +52,32 @@ void KeepValueComboBox::onActivated(int index) {
     value_ = chosen;
     rebuild();
     emit valueChosen(value_);
+}
+
+// The frame as the style draws it, but the arrow and the text drawn here: the arrow inside the
+// rounded outline without an edge of its own, the text from the right.
+void KeepValueComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QString text = option.currentText;
+    option.currentText.clear();
+    option.subControls &= ~QStyle::SC_ComboBoxArrow;
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QColor ink =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF tip(width() - 20, height() / 2.0 + 2.5);
+    painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({tip + QPointF(-5, -5), tip, tip + QPointF(5, -5)}));
+
+    const QRect box(field.left() + 4, field.top(), width() - 36 - field.left() - 4, field.height());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                   text.isEmpty() ? QPalette::PlaceholderText : QPalette::Text));
+    const QString shown = text.isEmpty() ? placeholderText() : text;
+    painter.drawText(box, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
+                     fontMetrics().elidedText(shown, Qt::ElideRight, box.width()));
 }

@@ -24,6 +24,10 @@ class KeepValueComboBox : public QComboBox {
     // The choices on offer now: the options, then the unlisted value under Offer.
     QStringList choices() const;
 
+  protected:
+    // The value reads from the right, as Arabic text does, in a left-to-right frame.
+    void paintEvent(QPaintEvent* event) override;
+
   signals:
     // The user picked an option (not emitted by setValue).
     void valueChosen(const QString& value);
