@@ -1,13 +1,17 @@
 // Renders one location of the app, as the root view shows it, into a PNG. Runs offscreen with a
 // fresh temporary application-support folder; --pref and --flag seed the preferences first,
 // --seed-register fills the register with a few families (--seed-details-family with one rich
-// family for its details screen), and --click presses the named buttons of the shown screen, in
-// order, before the picture is taken; --with-dialogs draws the dialogs then open over it.
+// family for its details screen, --seed-families with that many families of one or two members),
+// and --click presses the named buttons of the shown screen, --type writes text into its named
+// fields and --choose picks an option of its named drop-downs, in the order given, before the
+// picture is taken; --with-dialogs draws the dialogs then open over it.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,7 +40,8 @@ void settle(int ms) {
 int usage() {
     std::fputs(
         "usage: render_route <location> <output.png> [<width>x<height>] [--pref key=text]... "
-        "[--flag key]... [--seed-register] [--seed-details-family] [--click objectName]... "
+        "[--flag key]... [--seed-register] [--seed-details-family] [--seed-families N] "
+        "[--click objectName]... [--type objectName=text]... [--choose objectName=option]... "
         "[--with-dialogs]\n",
         stderr);
     return 2;
@@ -169,6 +174,54 @@ void seedDetailsFamily(FamilyRepository& repository, AppDatabase& db) {
     awaitResult(marks.markPaid(QStringLiteral("2024-12-05"), cash, familyId, true));
 }
 
+// `count` families named from a few first and last names, every third with a second member.
+void seedFamilies(FamilyRepository& repository, int count) {
+    const QStringList first = {QStringLiteral("أحمد"),  QStringLiteral("إبراهيم"),
+                               QStringLiteral("آمنة"),  QStringLiteral("خالد"),
+                               QStringLiteral("فاطمة"), QStringLiteral("محمود"),
+                               QStringLiteral("سارة"),  QStringLiteral("يوسف"),
+                               QStringLiteral("هدى"),   QStringLiteral("عمر")};
+    const QStringList last = {QStringLiteral("الأحمد"),   QStringLiteral("النجار"),
+                              QStringLiteral("أبو سالم"), QStringLiteral("الخطيب"),
+                              QStringLiteral("عبد الله"), QStringLiteral("المصري"),
+                              QStringLiteral("حمدان"),    QStringLiteral("الشاعر")};
+    for (int i = 0; i < count; ++i) {
+        FamilyDraft family;
+        family.headName = first.at(i % first.size()) + QLatin1Char(' ') +
+                          last.at((i / first.size()) % last.size());
+        family.headId = QString::number(500000000 + i);
+        family.phone = QStringLiteral("059%1").arg(1000000 + i, 7, 10, QLatin1Char('0'));
+        const qint64 familyId = awaitResult(repository.createFamilyOnly(family));
+        PersonDraft head;
+        head.name = family.headName;
+        head.nationalId = family.headId;
+        head.isHead = true;
+        awaitResult(repository.savePerson(head, familyId));
+        if (i % 3 == 0) {
+            PersonDraft child;
+            child.name = QStringLiteral("ابن ") + family.headName;
+            child.nationalId = QString::number(600000000 + i);
+            child.relationToHead = QStringLiteral("ابن");
+            awaitResult(repository.savePerson(child, familyId));
+        }
+    }
+}
+
+// The shown widget of that name on the page or its dialogs; closed dialogs linger hidden
+// until their deletion comes round.
+template <class W>
+W* shownChild(QWidget* page, const QString& name) {
+    if (!page) {
+        return nullptr;
+    }
+    for (W* w : page->findChildren<W*>(name)) {
+        if (w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 // The root view with every shown dialog of the window drawn over it where it stands; the
 // offscreen platform composes no windows itself.
 QPixmap grabWithDialogs(QWidget& root) {
@@ -225,7 +278,14 @@ int main(int argc, char** argv) {
     const QString location = args.takeFirst();
     const QString output = args.takeFirst();
     QSize size(1280, 720);
-    QStringList clicks;
+    enum class Act { Click, Type, Choose };
+    struct Action {
+        Act act;
+        QString name;
+        QString text;
+    };
+    QList<Action> actions;
+    int families = 0;
     bool seed = false;
     bool seedDetails = false;
     bool withDialogs = false;
@@ -248,8 +308,22 @@ int main(int argc, char** argv) {
             seedDetails = true;
         } else if (arg == QLatin1String("--with-dialogs")) {
             withDialogs = true;
+        } else if (arg == QLatin1String("--seed-families") && !args.isEmpty()) {
+            families = args.takeFirst().toInt();
+            if (families <= 0) {
+                return usage();
+            }
         } else if (arg == QLatin1String("--click") && !args.isEmpty()) {
-            clicks.append(args.takeFirst());
+            actions.append({Act::Click, args.takeFirst(), {}});
+        } else if ((arg == QLatin1String("--type") || arg == QLatin1String("--choose")) &&
+                   !args.isEmpty()) {
+            const QString pair = args.takeFirst();
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq <= 0) {
+                return usage();
+            }
+            actions.append({arg == QLatin1String("--type") ? Act::Type : Act::Choose, pair.left(eq),
+                            pair.mid(eq + 1)});
         } else if (const QStringList wh = arg.split(QLatin1Char('x')); wh.size() == 2) {
             size = QSize(wh.at(0).toInt(), wh.at(1).toInt());
             if (size.isEmpty()) {
@@ -264,6 +338,14 @@ int main(int argc, char** argv) {
     if (seed) {
         try {
             seedRegister(*container.read(familyRepositoryProvider));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (families > 0) {
+        try {
+            seedFamilies(*container.read(familyRepositoryProvider), families);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
             return 1;
@@ -287,9 +369,35 @@ int main(int argc, char** argv) {
             container.read(appRouterProvider)->go(location);
         }
         settle(300);
-        for (const QString& name : clicks) {
+        for (const Action& action : actions) {
             QWidget* page = container.read(appRouterProvider)->currentPage();
-            auto* button = page ? page->findChild<QAbstractButton*>(name) : nullptr;
+            const QString& name = action.name;
+            if (action.act == Act::Type) {
+                auto* field = shownChild<QLineEdit>(page, name);
+                if (!field) {
+                    std::fprintf(stderr, "render_route: no field %s\n", qPrintable(name));
+                    status = 1;
+                    break;
+                }
+                field->setText(action.text);
+                settle(50);
+                continue;
+            }
+            if (action.act == Act::Choose) {
+                auto* box = shownChild<QComboBox>(page, name);
+                const int index = box ? box->findText(action.text) : -1;
+                if (index < 0) {
+                    std::fprintf(stderr, "render_route: no option %s in %s\n",
+                                 qPrintable(action.text), qPrintable(name));
+                    status = 1;
+                    break;
+                }
+                box->setCurrentIndex(index);
+                emit box->activated(index);
+                settle(50);
+                continue;
+            }
+            auto* button = shownChild<QAbstractButton>(page, name);
             if (!button) {
                 std::fprintf(stderr, "render_route: no button %s\n", qPrintable(name));
                 status = 1;
