@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "src/core/register/option_lists.h"
 #include "src/core/widgets/chip.h"
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/features/family/application/family_repository_providers.h"
+#include "src/features/home/presentation/family_list_screen.h"
 #include "src/features/home/providers/filter_providers.h"
 #include "src/features/search/presentation/search_picker_dialog.h"
 #include "src/features/search/presentation/search_section_card.h"
@@ -1180,6 +1183,26 @@ TEST_P(Applying, PutsTheModelInPlaceForTheListAndItsSummary) {
     EXPECT_EQ(expected, QStringLiteral("النتائج المتوقعة الآن: %1 عائلة").arg(ids.size()))
         << "the count foretold the list";
     EXPECT_EQ(app_.container().read(filterSummaryProvider), c.summary);
+
+    auto* list = app_.root()->findChild<FamilyListScreen*>();
+    ASSERT_NE(list, nullptr);
+    const auto shown = [list] {
+        QVector<qint64> ids;
+        for (const FamilyWithFilterMatch& entry : list->displayed()) {
+            ids << entry.family.id;
+        }
+        std::sort(ids.begin(), ids.end(), std::greater<>());
+        return ids;
+    };
+    EXPECT_TRUE(waitUntil([&] { return shown() == ids; })) << "the list shows the same families";
+    EXPECT_EQ(shown(), ids);
+    auto* summaryBox = list->findChild<QWidget*>(QStringLiteral("familyListFilterBox"));
+    auto* summaryLine = list->findChild<QLabel*>(QStringLiteral("familyListFilterSummary"));
+    ASSERT_TRUE(summaryBox && summaryLine);
+    EXPECT_EQ(summaryBox->isVisible(), c.summary.has_value());
+    if (c.summary) {
+        EXPECT_EQ(summaryLine->text(), QStringLiteral("الفلترة: ") + *c.summary);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,7 +27,6 @@
 #include "src/features/home/providers/filter_providers.h"
 #include "src/features/search/presentation/search_picker_dialog.h"
 #include "src/features/search/presentation/search_section_card.h"
-#include "src/features/search/presentation/search_selector.h"
 
 namespace {
 
@@ -307,8 +306,9 @@ QPushButton* SearchScreen::presetButton(const QString& objectName, const QString
 KeepValueComboBox* SearchScreen::selector(const QString& objectName, const QString& label,
                                           const QStringList& options, QString* controller,
                                           QWidget* parent) {
-    auto* box = new SearchSelector(options, parent);
+    auto* box = new KeepValueComboBox(options, KeepValueComboBox::Unlisted::Hold, parent);
     box->setObjectName(objectName);
+    box->setPlaceholderText(QStringLiteral("اختر…"));
     box->setAccessibleName(label);
     connect(box, &KeepValueComboBox::valueChosen, this, [this, controller](const QString& value) {
         try {
