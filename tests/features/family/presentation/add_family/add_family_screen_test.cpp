@@ -198,16 +198,19 @@ TEST_F(AddFamilyTest, AddsAFamilyWithItsHeadAndAMemberAndSavesIt) {
     EXPECT_EQ(dialogField("addPersonNationalId")->text(), QStringLiteral("123456789"));
     dialogField("addPersonName")->setText(QStringLiteral("سالم محمود علي"));
     ASSERT_TRUE(saveDialogAndWaitFor(QStringLiteral("تم حفظ ربّ الأسرة")));
-    EXPECT_EQ(field("addFamilyHeadName")->text(), QStringLiteral("سالم محمود علي"))
-        << "the head fields follow the saved head";
     ASSERT_TRUE(waitUntil([&] { return screen()->membersHoldHead(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return field("addFamilyHeadName")->text() == QStringLiteral("سالم محمود علي"); }))
+        << "the head fields follow the saved head";
     EXPECT_FALSE(field("addFamilyHeadId")->isEnabled());
     EXPECT_FALSE(find<Chip>("addFamilyHeadHint")->isVisible());
     EXPECT_EQ(memberLines(), QStringList{QStringLiteral("123456789 • رب الأسرة • رب الأسرة")});
 
     addMember(QStringLiteral("هند سالم"), QStringLiteral("223456789"), QStringLiteral("ابنة"));
-    EXPECT_EQ(memberLines(), (QStringList{QStringLiteral("123456789 • رب الأسرة • رب الأسرة"),
-                                          QStringLiteral("223456789 • ابنة")}));
+    const QStringList bothMembers{QStringLiteral("123456789 • رب الأسرة • رب الأسرة"),
+                                  QStringLiteral("223456789 • ابنة")};
+    EXPECT_TRUE(waitUntil([&] { return memberLines() == bothMembers; })) << memberLines().join(
+        QLatin1Char('|')).toStdString();
 
     field("addFamilyPhone")->setText(QStringLiteral("٠٥٩٩١٢٣٤٥٦"));
     find<GrowingTextEdit>("addFamilyNotes")->setText(QStringLiteral(" ملاحظة "));
