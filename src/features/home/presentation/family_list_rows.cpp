@@ -30,9 +30,11 @@ FamilyListRows::FamilyListRows(QScrollArea* scrollArea, QWidget* parent)
     setFixedHeight(0);
 }
 
-void FamilyListRows::setEntries(const QVector<FamilyWithFilterMatch>& entries, int count) {
+void FamilyListRows::setEntries(const QVector<FamilyWithFilterMatch>& entries,
+                                const QVector<int>& order, int count) {
     entries_ = entries;
-    count_ = std::clamp(count, 0, static_cast<int>(entries_.size()));
+    order_ = order;
+    count_ = std::clamp(count, 0, static_cast<int>(order_.size()));
     // Every card goes back to the pool and the rows now shown take one again: the same widgets
     // serve the new result.
     for (FamilyListCard* card : std::as_const(bound_)) {
@@ -101,7 +103,7 @@ void FamilyListRows::measure() {
     int y = 0;
     for (int i = 0; i < count_; ++i) {
         tops_[i] = y;
-        const FamilyWithFilterMatch& entry = entries_.at(i);
+        const FamilyWithFilterMatch& entry = entryAt(i);
         const int h =
             entry.matches.isEmpty() ? base : FamilyListCard::heightFor(entry, width(), font());
         y += h + kSpacing;
@@ -160,7 +162,7 @@ void FamilyListRows::placeVisible() {
         FamilyListCard* card = bound_.value(row, nullptr);
         if (!card) {
             card = takeCard();
-            const FamilyWithFilterMatch& entry = entries_.at(row);
+            const FamilyWithFilterMatch& entry = entryAt(row);
             card->bind(entry, row + 1, selected_.contains(entry.family.id));
             bound_.insert(row, card);
         }

@@ -25,8 +25,10 @@ class FamilyListRows : public QWidget {
 
     explicit FamilyListRows(QScrollArea* scrollArea, QWidget* parent = nullptr);
 
-    // The first `count` entries become rows, in order; the vector is shared, not copied.
-    void setEntries(const QVector<FamilyWithFilterMatch>& entries, int count);
+    // The entries at the first `count` positions of `order` become rows, in that order; both
+    // vectors are shared, not copied.
+    void setEntries(const QVector<FamilyWithFilterMatch>& entries, const QVector<int>& order,
+                    int count);
     void setSelected(const QSet<qint64>& ids);
     void setLongPressDelay(int ms);
 
@@ -52,7 +54,10 @@ class FamilyListRows : public QWidget {
 
     QPointer<QScrollArea> scrollArea_;
     LongPressFilter* longPress_ = nullptr;
+    const FamilyWithFilterMatch& entryAt(int row) const { return entries_.at(order_.at(row)); }
+
     QVector<FamilyWithFilterMatch> entries_;
+    QVector<int> order_;
     int count_ = 0;
     QSet<qint64> selected_;
     // Top of each row and, last, the total height.

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -565,7 +566,7 @@ void FamilyListScreen::onResult(const vasync::AsyncValue<QVector<FamilyWithFilte
         if (value.hasError()) {
             hasResult_ = false;
             result_.clear();
-            displayed_.clear();
+            order_.clear();
             resultError_->setText(QStringLiteral("خطأ بالفلترة: ") +
                                   vasync::failureText(value.error()));
             resultState_->setCurrentWidget(resultError_);
@@ -579,8 +580,8 @@ void FamilyListScreen::onResult(const vasync::AsyncValue<QVector<FamilyWithFilte
             return;
         }
         hasResult_ = true;
-        result_ = value.value();
-        displayed_ = familylist::sortFamilyEntries(result_);
+        retire(std::exchange(result_, value.value()));
+        order_ = orderCache_.order(result_);
         _pruneSelectionAgainstVisible(result_);
         resultState_->setCurrentIndex(2);
         showRows();
@@ -589,18 +590,39 @@ void FamilyListScreen::onResult(const vasync::AsyncValue<QVector<FamilyWithFilte
     }
 }
 
+// A large result takes milliseconds to free. The one replaced is kept until the emission that
+// replaced it has been handled (the container's copy of it goes then), and its last reference
+// is then dropped on a pool thread, not between an emission and the page that shows it. Its
+// data is implicitly shared with atomic counts, so the release is safe there.
+void FamilyListScreen::retire(QVector<FamilyWithFilterMatch> old) {
+    if (old.size() < kPageSize * 20) {
+        return;
+    }
+    retired_.append(std::move(old));
+    if (retired_.size() > 1) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QThreadPool::globalInstance()->start(
+                [old = std::exchange(retired_, {})]() mutable { old.clear(); });
+        },
+        Qt::QueuedConnection);
+}
+
 void FamilyListScreen::showRows() {
     if (!hasResult_) {
         updateActionRow();
         return;
     }
-    const int total = static_cast<int>(displayed_.size());
+    const int total = static_cast<int>(order_.size());
     const int shown = std::min(_visibleCount, total);
     countLine_->setText(QStringLiteral("عرض ") + QString::number(shown) + QStringLiteral(" من ") +
                         QString::number(total));
     noResults_->setVisible(total == 0);
     _familiesList->setVisible(total > 0);
-    _familiesList->setEntries(displayed_, shown);
+    _familiesList->setEntries(result_, order_, shown);
     _familiesList->setSelected(selectedSet_);
     moreSpinner_->setVisible(shown < total);
     updateActionRow();
@@ -617,7 +639,7 @@ void FamilyListScreen::_onListScroll() {
         if (bar->maximum() <= 0 || bar->maximum() - bar->value() >= kLoadMoreDistance) {
             return;
         }
-        const int total = hasResult_ ? static_cast<int>(displayed_.size()) : 0;
+        const int total = hasResult_ ? static_cast<int>(order_.size()) : 0;
         if (total > 0 && _visibleCount < total) {
             _loadMoreFamilies(total);
         }

@@ -12,6 +12,7 @@
 #include "platform/async/stream.h"
 #include "platform/providers/providers.h"
 #include "src/data/local/models/family_with_filter_match.h"
+#include "src/features/home/presentation/family_list_order.h"
 
 class AppBar;
 class BusySpinner;
@@ -45,9 +46,9 @@ class FamilyListScreen : public QWidget {
     int visibleCount() const { return _visibleCount; }
     const QList<qint64>& selectedIds() const { return _selectedIds; }
     bool selectionMode() const { return _selectionMode; }
-    // The current result in its order, and as displayed.
+    // The current result in its order; the displayed order as positions in it.
     const QVector<FamilyWithFilterMatch>& result() const { return result_; }
-    const QVector<FamilyWithFilterMatch>& displayed() const { return displayed_; }
+    const QVector<int>& displayedOrder() const { return order_; }
     FamilyListRows* rows() const { return _familiesList; }
     const QTimer& debounceTimer() const { return _debounce; }
 
@@ -81,6 +82,7 @@ class FamilyListScreen : public QWidget {
     void _pruneSelectionAgainstVisible(const QVector<FamilyWithFilterMatch>& entries);
     int _selectedVisibleCount() const;
     void showRows();
+    void retire(QVector<FamilyWithFilterMatch> old);
     void updateActionRow();
     void onCardTapped(qint64 familyId);
     void push(const QString& location);
@@ -99,7 +101,9 @@ class FamilyListScreen : public QWidget {
     bool _selectionMode = false;
 
     QVector<FamilyWithFilterMatch> result_;
-    QVector<FamilyWithFilterMatch> displayed_;
+    QVector<int> order_;
+    familylist::OrderCache orderCache_;
+    QList<QVector<FamilyWithFilterMatch>> retired_;
     bool hasResult_ = false;
     bool rangeChanging_ = false;
     std::optional<QString> summary_;

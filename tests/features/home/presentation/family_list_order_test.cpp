@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using familylist::normalizeArabic;
@@ -82,6 +84,64 @@ TEST(FamilyListOrder, KeepsEveryEntryWithItsMatchesAndLeavesTheInputAlone) {
     }
     EXPECT_EQ(withMatches, 1);
     EXPECT_TRUE(sortFamilyEntries({}).isEmpty());
+}
+
+// The head names in the displayed order the cache gives, checked to be a sorted permutation.
+QStringList shownBy(familylist::OrderCache& cache, const QVector<FamilyWithFilterMatch>& list) {
+    const QVector<int> order = cache.order(list);
+    EXPECT_EQ(order.size(), list.size());
+    QStringList names;
+    QVector<int> seen = order;
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i], i) << "every position once";
+    }
+    QString previousKey;
+    for (int i : order) {
+        names << list.at(i).family.headName;
+        const QString key = normalizeArabic(list.at(i).family.headName);
+        EXPECT_LE(previousKey, key);
+        previousKey = key;
+    }
+    return names;
+}
+
+TEST(FamilyListOrderCache, FollowsAResultThroughRenamesAdditionsRemovalsAndReorders) {
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        names << QStringLiteral("اسم %1").arg((i * 7919) % 1000, 4, 10, QLatin1Char('0'));
+    }
+    QVector<FamilyWithFilterMatch> list = entries(names);
+    familylist::OrderCache cache;
+    const QStringList first = shownBy(cache, list);
+    EXPECT_EQ(first, namesOf(sortFamilyEntries(list)));
+    EXPECT_EQ(shownBy(cache, list), first) << "the same result again";
+
+    list[10].family.headName = QStringLiteral("أ أول الأسماء");
+    list[200].family.headName = QStringLiteral("ي آخر الأسماء");
+    const QStringList renamed = shownBy(cache, list);
+    EXPECT_EQ(renamed.first(), QStringLiteral("أ أول الأسماء"));
+    EXPECT_EQ(renamed.last(), QStringLiteral("ي آخر الأسماء"));
+
+    FamilyWithFilterMatch added;
+    added.family.id = 1000;
+    added.family.headName = QStringLiteral("اسم 0500 جديد");
+    list.prepend(added);
+    list.removeAt(50);
+    list.removeAt(60);
+    EXPECT_EQ(shownBy(cache, list), namesOf(sortFamilyEntries(list)));
+
+    std::reverse(list.begin(), list.end());
+    EXPECT_EQ(shownBy(cache, list), namesOf(sortFamilyEntries(list))) << "same families, new order";
+
+    for (int i = 0; i < list.size(); i += 2) {
+        list[i].family.headName = QStringLiteral("بديل %1").arg(i);
+    }
+    EXPECT_EQ(shownBy(cache, list), namesOf(sortFamilyEntries(list))) << "many changes";
+
+    list.resize(3);
+    EXPECT_EQ(shownBy(cache, list).size(), 3);
+    EXPECT_TRUE(cache.order({}).isEmpty());
 }
 
 }  // namespace
