@@ -67,16 +67,18 @@ void KeepValueComboBox::paintEvent(QPaintEvent*) {
 
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    const QColor ink =
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+    // The stylesheet's colour holds for every state: a disabled value is faded here.
+    QColor ink = palette().color(QPalette::Active, QPalette::Text);
+    if (!isEnabled()) {
+        ink.setAlphaF(0.38f);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF tip(width() - 20, height() / 2.0 + 2.5);
     painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QPolygonF({tip + QPointF(-5, -5), tip, tip + QPointF(5, -5)}));
 
     const QRect box(field.left() + 4, field.top(), width() - 36 - field.left() - 4, field.height());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   text.isEmpty() ? QPalette::PlaceholderText : QPalette::Text));
+    painter.setPen(text.isEmpty() ? palette().color(QPalette::PlaceholderText) : ink);
     const QString shown = text.isEmpty() ? placeholderText() : text;
     painter.drawText(box, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
                      fontMetrics().elidedText(shown, Qt::ElideRight, box.width()));
