@@ -1188,8 +1188,8 @@ TEST_P(Applying, PutsTheModelInPlaceForTheListAndItsSummary) {
     ASSERT_NE(list, nullptr);
     const auto shown = [list] {
         QVector<qint64> ids;
-        for (const FamilyWithFilterMatch& entry : list->displayed()) {
-            ids << entry.family.id;
+        for (int index : list->displayedOrder()) {
+            ids << list->result()[index].family.id;
         }
         std::sort(ids.begin(), ids.end(), std::greater<>());
         return ids;
