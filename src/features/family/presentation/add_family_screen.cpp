@@ -406,7 +406,9 @@ void AddFamilyScreen::redraw() {
 void AddFamilyScreen::redrawMembers() {
     while (QLayoutItem* item = membersList_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the tree at once, deleted once whatever signal is running has returned.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -422,6 +424,7 @@ void AddFamilyScreen::redrawMembers() {
         text->setText(QStringLiteral("لا يوجد أفراد مضافون بعد."));
         layout->addWidget(text);
         membersList_->addWidget(empty);
+        empty->show();
     }
     for (const Person& member : _members) {
         auto* card = new CardFrame(list);
@@ -471,6 +474,7 @@ void AddFamilyScreen::redrawMembers() {
         row->addWidget(edit);
         row->addLayout(texts, 1);
         membersList_->addWidget(card);
+        card->show();
         setTabOrder(previous, edit);
         setTabOrder(edit, remove);
         previous = remove;
