@@ -1,3 +1,4 @@
+#include "src/core/widgets/centred_scroll_column.h"
 #include "src/features/family/presentation/add_family_screen.h"
 
 #include <QHBoxLayout>
@@ -131,21 +132,7 @@ AddFamilyScreen::AddFamilyScreen(vprov::ProviderContainer& container,
 
     auto* content = buildForm();
     content->setMaximumWidth(kContentWidth);
-    auto* centring = new QWidget;
-    centring->setObjectName(QStringLiteral("addFamilyCentring"));
-    auto* row = new QHBoxLayout(centring);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->addStretch();
-    row->addWidget(content, 100);
-    row->addStretch();
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("addFamilyScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(centring);
-    scroll->viewport()->setAutoFillBackground(false);
-    centring->setAutoFillBackground(false);
+    QScrollArea* scroll = centredScrollColumn(content, QStringLiteral("addFamily"), QMargins(16, 16, 16, 16), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

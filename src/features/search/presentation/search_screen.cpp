@@ -1,3 +1,4 @@
+#include "src/core/widgets/centred_scroll_column.h"
 #include "src/features/search/presentation/search_screen.h"
 
 #include <QButtonGroup>
@@ -231,21 +232,7 @@ void SearchScreen::buildForm() {
     column->addWidget(buildHealthSection());
     column->addStretch();
 
-    auto* centring = new QWidget;
-    centring->setObjectName(QStringLiteral("searchCentring"));
-    auto* row = new QHBoxLayout(centring);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->addStretch();
-    row->addWidget(content, 100);
-    row->addStretch();
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("searchScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(centring);
-    scroll->viewport()->setAutoFillBackground(false);
-    centring->setAutoFillBackground(false);
+    QScrollArea* scroll = centredScrollColumn(content, QStringLiteral("search"), QMargins(16, 0, 16, 0), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,3 +1,4 @@
+#include "src/core/widgets/centred_scroll_column.h"
 #include "src/features/splash/presentation/splash_screen.h"
 
 #include <QFrame>
@@ -128,21 +129,7 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     column->addWidget(startButton_);
     column->addStretch();
 
-    auto* centring = new QWidget;
-    centring->setObjectName(QStringLiteral("splashCentring"));
-    auto* row = new QHBoxLayout(centring);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->addStretch();
-    row->addWidget(content, 100);
-    row->addStretch();
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("splashScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(centring);
-    scroll->viewport()->setAutoFillBackground(false);
-    centring->setAutoFillBackground(false);
+    QScrollArea* scroll = centredScrollColumn(content, QStringLiteral("splash"), QMargins(16, 0, 16, 0), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
