@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "platform/async/failure.h"
 #include "src/app/router/app_router_providers.h"
@@ -144,11 +145,10 @@ FamilyListScreen::FamilyListScreen(vprov::ProviderContainer& container, bool emb
     QScrollBar* bar = _scrollController->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &FamilyListScreen::_onListScroll);
     // A shorter list pulls the position back to its new end: that is no scroll of the user's
-    // and loads nothing (the bar re-bounds its value right after announcing the new range).
-    connect(bar, &QScrollBar::rangeChanged, this, [this] {
-        rangeChanging_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { rangeChanging_ = false; }, Qt::QueuedConnection);
+    // and loads nothing. The bar announces the new range while it still holds the old value and
+    // re-bounds it at once, so the one value change to skip is known here.
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int min, int max) {
+        rangeClampPending_ = bar->value() < min || bar->value() > max;
     });
 
     try {
@@ -631,7 +631,7 @@ void FamilyListScreen::showRows() {
 // --- paging ---------------------------------------------------------------------------------
 
 void FamilyListScreen::_onListScroll() {
-    if (rangeChanging_) {
+    if (std::exchange(rangeClampPending_, false)) {
         return;
     }
     try {

@@ -105,7 +105,7 @@ class FamilyListScreen : public QWidget {
     familylist::OrderCache orderCache_;
     QList<QVector<FamilyWithFilterMatch>> retired_;
     bool hasResult_ = false;
-    bool rangeChanging_ = false;
+    bool rangeClampPending_ = false;
     std::optional<QString> summary_;
 
     vasync::Subscription _filterSub;

@@ -159,6 +159,18 @@ TEST_F(FamilyListTest, PagesAHundredAndTwentyFamiliesByFiftyAsTheListNearsItsEnd
     EXPECT_LT(screen()->rows()->poolSize(), 25);
 }
 
+TEST_F(FamilyListTest, AScrollInTheSameTurnAsAGrowingRangeStillLoads) {
+    start();
+    seedCount(120);
+    ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 50 من 120")));
+    AppHarness::settle();
+    // Only a range that pulls the position back is skipped; one that leaves it is no reason
+    // to ignore the next scroll, however soon it comes.
+    scrollBar()->setMaximum(scrollBar()->maximum() + 10);
+    scrollBar()->setValue(scrollBar()->maximum());
+    EXPECT_EQ(screen()->visibleCount(), 100);
+}
+
 TEST_F(FamilyListTest, ExactlyFiftyFamiliesLoadNothingMore) {
     start();
     seedCount(50);
