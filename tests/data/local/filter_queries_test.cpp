@@ -478,13 +478,12 @@ TEST_F(FilterQueriesTest, AddingAMemberRefreshesTheListWithTheNewMatch) {
     EXPECT_EQ(latest->first().family.id, ids[2]);
     EXPECT_EQ(latest->first().matches.size(), 1);
 
-    latest.reset();
+    // A re-run for the fixture's own writes may still be on its way with the old list.
     person(ids[3], QStringLiteral("أم محمود"), QStringLiteral("555666778"), [](auto& p) {
         p.gender = QStringLiteral("أنثى");
         p.birthDate = bornYearsAgo(80);
     });
-    ASSERT_TRUE(waitUntil([&] { return latest.has_value(); }));
-    ASSERT_EQ(latest->size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return latest->size() == 2; }));
     EXPECT_EQ(latest->at(0).family.id, ids[3]);
     EXPECT_EQ(latest->at(0).matches,
               (QVector<FilterMatchPerson>{
