@@ -2,8 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
+
+#include "src/core/theme/app_colors.h"
+#include "src/core/widgets/app_icons.h"
 
 AppBar::AppBar(const QString& title, bool showBack, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appBar"));
@@ -16,7 +18,7 @@ AppBar::AppBar(const QString& title, bool showBack, QWidget* parent) : QWidget(p
     if (showBack) {
         back_ = new QToolButton(leading_);
         back_->setObjectName(QStringLiteral("appBarBack"));
-        back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+        back_->setIcon(appIcon(AppIcon::ArrowBack, AppColors().onSurface));
         back_->setIconSize(QSize(24, 24));
         back_->setAutoRaise(true);
         back_->setToolTip(QStringLiteral("رجوع"));

@@ -19,6 +19,10 @@ void drawGlyph(QPainter& p, AppIcon icon, const QColor& color) {
             p.drawLine(QPointF(12, 5), QPointF(12, 19));
             p.drawLine(QPointF(5, 12), QPointF(19, 12));
             break;
+        case AppIcon::ArrowBack:
+            p.drawLine(QPointF(19, 12), QPointF(5.5, 12));
+            p.drawPolyline(QPolygonF({QPointF(11.5, 6), QPointF(5.5, 12), QPointF(11.5, 18)}));
+            break;
         case AppIcon::Search:
             p.drawEllipse(QPointF(10.5, 10.5), 5.5, 5.5);
             p.drawLine(QPointF(14.5, 14.5), QPointF(19.5, 19.5));

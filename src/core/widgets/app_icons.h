@@ -7,6 +7,7 @@
 // and need no icon font or image files.
 enum class AppIcon {
     Add,
+    ArrowBack,
     Search,
     Clear,
     CheckCircle,

@@ -80,6 +80,9 @@ void KeepValueComboBox::paintEvent(QPaintEvent*) {
     const QRect box(field.left() + 4, field.top(), width() - 36 - field.left() - 4, field.height());
     painter.setPen(text.isEmpty() ? palette().color(QPalette::PlaceholderText) : ink);
     const QString shown = text.isEmpty() ? placeholderText() : text;
+    // The text's own direction, not the frame's: an Arabic text keeps its trailing marks at its
+    // left end.
+    painter.setLayoutDirection(Qt::LayoutDirectionAuto);
     painter.drawText(box, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
                      fontMetrics().elidedText(shown, Qt::ElideRight, box.width()));
 }
