@@ -147,6 +147,8 @@ TEST_F(FilterQueriesTest, EachCriterionSelectsItsFamiliesNewestFirst) {
     for (const ModelCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.model, c.quick), families(c.expected));
+        EXPECT_EQ(await(queries.countFilteredFamilies(c.model, c.quick)),
+                  static_cast<qint64>(c.expected.size()));
     }
 }
 

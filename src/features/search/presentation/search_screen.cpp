@@ -1,5 +1,5 @@
-#include "src/core/widgets/centred_scroll_column.h"
 #include "src/features/search/presentation/search_screen.h"
+#include "src/core/widgets/centred_scroll_column.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -232,7 +232,8 @@ void SearchScreen::buildForm() {
     column->addWidget(buildHealthSection());
     column->addStretch();
 
-    QScrollArea* scroll = centredScrollColumn(content, QStringLiteral("search"), QMargins(16, 0, 16, 0), this);
+    QScrollArea* scroll =
+        centredScrollColumn(content, QStringLiteral("search"), QMargins(16, 0, 16, 0), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -1013,14 +1014,14 @@ void SearchScreen::startExpectedCount() {
     try {
         const std::optional<FilterStateModel> model = _buildDraftFilterModel(false);
         vasync::whenFinished(
-            container_.read(filterQueriesProvider)->runFilteredFamilies(*model), this,
-            [this, generation](QFuture<QVector<Family>> done) {
+            container_.read(filterQueriesProvider)->countFilteredFamilies(*model), this,
+            [this, generation](QFuture<qint64> done) {
                 if (generation != countGeneration_) {
                     return;
                 }
                 try {
-                    expectedLine_->setText(QStringLiteral("النتائج المتوقعة الآن: %1 عائلة")
-                                               .arg(done.result().size()));
+                    expectedLine_->setText(
+                        QStringLiteral("النتائج المتوقعة الآن: %1 عائلة").arg(done.result()));
                 } catch (...) {
                     expectedLine_->setText(kCountFailed);
                 }

@@ -241,6 +241,17 @@ QFuture<QVector<Family>> FilterQueries::runFilteredFamilies(
     });
 }
 
+QFuture<qint64> FilterQueries::countFilteredFamilies(const FilterStateModel& model,
+                                                     const std::optional<QString>& quickQuery) {
+    return db_.connection().run<qint64>([model, quickQuery](vsql::Session& s) {
+        const SqlStatement statement = filteredFamiliesStatement(model, quickQuery);
+        const vsql::ResultSet rows = s.select(
+            QStringLiteral("SELECT COUNT(*) AS n FROM (") + statement.sql + QStringLiteral(")"),
+            statement.values);
+        return rows.isEmpty() ? qint64(0) : rows.first().value(QStringLiteral("n")).toInt();
+    });
+}
+
 QFuture<FilterMatchesByFamily> FilterQueries::fetchMatchingPersonsPerFamily(
     QVector<qint64> familyIds, const FilterStateModel& model) {
     if (!model.hasPersonFilters() || familyIds.isEmpty()) {

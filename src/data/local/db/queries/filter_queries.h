@@ -51,6 +51,9 @@ class FilterQueries {
 
     QFuture<QVector<Family>> runFilteredFamilies(
         const FilterStateModel& model, const std::optional<QString>& quickQuery = std::nullopt);
+    // How many families runFilteredFamilies would give, counted by the database.
+    QFuture<qint64> countFilteredFamilies(const FilterStateModel& model,
+                                          const std::optional<QString>& quickQuery = std::nullopt);
     QFuture<FilterMatchesByFamily> fetchMatchingPersonsPerFamily(QVector<qint64> familyIds,
                                                                  const FilterStateModel& model);
 
