@@ -46,7 +46,7 @@ const QStringList& relationOptions() {
 
 const QStringList& maritalStatusOptions() {
     static const QStringList options = {
-        QStringLiteral("غير محدد"),       QStringLiteral("عزباء/أعزب"), QStringLiteral("متزوج/ة"),
+        QStringLiteral("غير محدد"),      QStringLiteral("عزباء/أعزب"), QStringLiteral("متزوج/ة"),
         QStringLiteral("متعدد الأزواج"), QStringLiteral("مطلق/ة"),     QStringLiteral("أرمل/ة"),
         QStringLiteral("مهجور/ة"),
     };

@@ -1,5 +1,5 @@
-#include "src/core/widgets/centred_scroll_column.h"
 #include "src/features/family/presentation/add_family_screen.h"
+#include "src/core/widgets/centred_scroll_column.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -132,7 +132,8 @@ AddFamilyScreen::AddFamilyScreen(vprov::ProviderContainer& container,
 
     auto* content = buildForm();
     content->setMaximumWidth(kContentWidth);
-    QScrollArea* scroll = centredScrollColumn(content, QStringLiteral("addFamily"), QMargins(16, 16, 16, 16), this);
+    QScrollArea* scroll =
+        centredScrollColumn(content, QStringLiteral("addFamily"), QMargins(16, 16, 16, 16), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

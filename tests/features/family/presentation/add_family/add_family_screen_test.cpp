@@ -199,9 +199,9 @@ TEST_F(AddFamilyTest, AddsAFamilyWithItsHeadAndAMemberAndSavesIt) {
     dialogField("addPersonName")->setText(QStringLiteral("سالم محمود علي"));
     ASSERT_TRUE(saveDialogAndWaitFor(QStringLiteral("تم حفظ ربّ الأسرة")));
     ASSERT_TRUE(waitUntil([&] { return screen()->membersHoldHead(); }));
-    EXPECT_TRUE(waitUntil(
-        [&] { return field("addFamilyHeadName")->text() == QStringLiteral("سالم محمود علي"); }))
-        << "the head fields follow the saved head";
+    EXPECT_TRUE(waitUntil([&] {
+        return field("addFamilyHeadName")->text() == QStringLiteral("سالم محمود علي");
+    })) << "the head fields follow the saved head";
     EXPECT_FALSE(field("addFamilyHeadId")->isEnabled());
     EXPECT_FALSE(find<Chip>("addFamilyHeadHint")->isVisible());
     EXPECT_EQ(memberLines(), QStringList{QStringLiteral("123456789 • رب الأسرة • رب الأسرة")});
@@ -209,8 +209,8 @@ TEST_F(AddFamilyTest, AddsAFamilyWithItsHeadAndAMemberAndSavesIt) {
     addMember(QStringLiteral("هند سالم"), QStringLiteral("223456789"), QStringLiteral("ابنة"));
     const QStringList bothMembers{QStringLiteral("123456789 • رب الأسرة • رب الأسرة"),
                                   QStringLiteral("223456789 • ابنة")};
-    EXPECT_TRUE(waitUntil([&] { return memberLines() == bothMembers; })) << memberLines().join(
-        QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return memberLines() == bothMembers; }))
+        << memberLines().join(QLatin1Char('|')).toStdString();
 
     field("addFamilyPhone")->setText(QStringLiteral("٠٥٩٩١٢٣٤٥٦"));
     find<GrowingTextEdit>("addFamilyNotes")->setText(QStringLiteral(" ملاحظة "));
