@@ -473,6 +473,53 @@ TEST_F(AddFamilyTest, AddPersonIsIgnoredWhileAHeadStepOrItsEditorRuns) {
     EXPECT_TRUE(addPerson()->isEnabled());
 }
 
+TEST_F(AddFamilyTest, FailedDeletionsAndRollBacksAreShownAndKeepTheFamilyAsItWas) {
+    open();
+    const auto execute = [&](const QString& sql) {
+        testsupport::await(app_.container().read(appDatabaseProvider)->connection().execute(sql));
+    };
+    execute(
+        QStringLiteral("CREATE TEMP TRIGGER keep_person BEFORE DELETE ON Person "
+                       "BEGIN SELECT RAISE(ABORT, 'الفرد محمي'); END"));
+    execute(
+        QStringLiteral("CREATE TEMP TRIGGER keep_family BEFORE DELETE ON Family "
+                       "BEGIN SELECT RAISE(ABORT, 'العائلة محمية'); END"));
+
+    addHead(QStringLiteral("سالم"), QStringLiteral("123456789"));
+    QTest::mouseClick(
+        memberCard(QStringLiteral("سالم"))->findChild<QToolButton*>(QStringLiteral("memberDelete")),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return confirm() != nullptr; }));
+    QTest::mouseClick(confirm()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return message().startsWith(QStringLiteral("فشل الحذف: ")); }));
+    EXPECT_TRUE(message().contains(QStringLiteral("الفرد محمي"))) << message().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Person")), 1);
+    EXPECT_NE(memberCard(QStringLiteral("سالم")), nullptr);
+
+    // A new family whose head editor is cancelled: the roll-back fails, the family and the form
+    // stay, and a later roll-back still works.
+    (void)app_.router()->push(QStringLiteral("/family/new"));
+    AppHarness::settle();
+    headStepToEditor(QStringLiteral("هند"), QStringLiteral("223456789"));
+    const std::optional<qint64> created = screen()->currentFamilyId();
+    ASSERT_TRUE(created.has_value());
+    cancelDialog();
+    ASSERT_TRUE(waitUntil([&] { return message().startsWith(QStringLiteral("فشل التراجع: ")); }));
+    EXPECT_TRUE(message().contains(QStringLiteral("العائلة محمية"))) << message().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Family")), 2);
+    EXPECT_EQ(screen()->currentFamilyId(), created);
+    EXPECT_EQ(field("addFamilyHeadName")->text(), QStringLiteral("هند"));
+    EXPECT_EQ(app_.location(), QStringLiteral("/family/new"));
+
+    execute(QStringLiteral("DROP TRIGGER keep_family"));
+    QTest::mouseClick(find<QWidget>("appBarBack"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return confirm() != nullptr; }));
+    QTest::mouseClick(confirm()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return message() == QStringLiteral("تم التراجع عن إنشاء العائلة"); }));
+    EXPECT_EQ(count(QStringLiteral("Family")), 1);
+}
+
 TEST_F(AddFamilyTest, TypeOfWorkGoesWithTheWorkingStatusOnly) {
     open();
     EXPECT_FALSE(find<QWidget>("addFamilyTypeWorkRow")->isVisible());
