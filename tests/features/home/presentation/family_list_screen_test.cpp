@@ -12,6 +12,7 @@
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/data/local/db/companions.h"
 #include "src/data/local/db/database_providers.h"
+#include "src/data/local/db/schema.h"
 #include "src/features/family/application/family_repository_providers.h"
 #include "src/features/home/presentation/family_list_card.h"
 #include "src/features/home/presentation/family_list_rows.h"
@@ -295,6 +296,29 @@ TEST_F(FamilyListTest, AnAdvancedFilterShowsItsSummaryAndBringsTheListBackToFift
     ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 50 من 160")));
     EXPECT_FALSE(find<QWidget>("familyListFilterBox")->isVisible());
     EXPECT_FALSE(find<QWidget>("familyListActionRow")->isVisible());
+}
+
+TEST_F(FamilyListTest, AFailedRunShowsItsErrorAndTheNextRunBringsTheListBack) {
+    start();
+    seed({QStringLiteral("أحمد")});
+    setFilter({.ageMin = 60});
+    ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 0 من 0")));
+    const auto changeView = [&](const QString& sql) {
+        testsupport::await(db()->connection().run<int>([sql](vsql::Session& s) {
+            s.execute(sql);
+            s.report(QStringLiteral("Person"), vsql::UpdateKind::Update);
+            return 0;
+        }));
+    };
+    changeView(QStringLiteral("DROP VIEW PersonWithAge"));
+    auto* error = find<QLabel>("familyListError");
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    EXPECT_THAT(error->text().toStdString(), ::testing::StartsWith("خطأ بالفلترة: "));
+    EXPECT_THAT(error->text().toStdString(), ::testing::HasSubstr("PersonWithAge"));
+
+    changeView(schema::personWithAgeView());
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("familyListNoResults")->isVisible(); }));
+    EXPECT_FALSE(error->isVisible());
 }
 
 TEST_F(FamilyListTest, PersonCriteriaShowTheMatchedMembersAsTags) {
