@@ -1,17 +1,50 @@
 #include "engine/application.h"
 
 #include <QFontDatabase>
+#include <future>
+
+#ifdef VENGINE_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace vengine {
+
+namespace {
+
+// Reading the system's font set-up is the slowest step before the first text can be laid out. Its
+// first half, fontconfig's configuration and caches, needs no application object and runs while
+// the application object is made; the second, Qt's font list (QFontDatabase is thread-safe), as
+// soon as that object exists, while the window, the engine and the app module start.
+void warmUpFonts(std::promise<void> configured, std::future<bool> applicationMade) {
+#ifdef VENGINE_HAVE_FONTCONFIG
+    FcInit();
+#endif
+    configured.set_value();
+    if (applicationMade.get()) {
+        QFontDatabase::families();
+    }
+}
+
+}  // namespace
 
 Application::Application(int& argc, char** argv) {
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    app_ = std::make_unique<QApplication>(argc, argv);
-    // Reading the system's font list is the slowest step before the first text can be laid
-    // out; it runs (QFontDatabase is thread-safe) while the window, the engine and the app
-    // module start.
-    fontWarmUp_ = std::thread([] { QFontDatabase::families(); });
+    std::promise<void> configured;
+    std::future<void> configuration = configured.get_future();
+    std::promise<bool> applicationMade;
+    fontWarmUp_ = std::thread(warmUpFonts, std::move(configured), applicationMade.get_future());
+    try {
+        app_ = std::make_unique<QApplication>(argc, argv);
+    } catch (...) {
+        applicationMade.set_value(false);
+        fontWarmUp_.join();
+        throw;
+    }
+    applicationMade.set_value(true);
+    // Qt's first font lookup would read the configuration a second time, beside this one, if it
+    // came first.
+    configuration.wait();
 }
 
 Application::~Application() {
