@@ -19,6 +19,7 @@ class Engine::Context final : public EntryContext {
             delete root;
         }
     }
+    QWidget* rootParent() override { return engine_.view_.data(); }
     BinaryMessenger& messenger() override { return engine_.messenger_; }
     void addShutdownStep(std::function<void()> step) override {
         engine_.shutdownSteps_.push_back(std::move(step));

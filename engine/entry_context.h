@@ -17,6 +17,9 @@ class EntryContext {
     virtual QStringList arguments() const = 0;
     // The engine takes ownership; the root fills the engine's view.
     virtual void setRootWidget(QWidget* root) = 0;
+    // The widget the root goes into, to make the root as its child: moving a finished tree into
+    // another later polishes every widget of it again under the application's style sheet.
+    virtual QWidget* rootParent() = 0;
     virtual BinaryMessenger& messenger() = 0;
     // Run when the engine shuts down, after the root widget is deleted, latest added first.
     virtual void addShutdownStep(std::function<void()> step) = 0;

@@ -4,12 +4,13 @@
 
 namespace vengine {
 
-ViewController::ViewController(int width, int height, const ProjectSettings& project) {
+ViewController::ViewController(int width, int height, const ProjectSettings& project,
+                               QWidget* viewParent) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         error_ = QStringLiteral("There is no application object to make the view with");
         return;
     }
-    view_ = new EngineView;
+    view_ = new EngineView(viewParent);
     view_->resize(width, height);
     auto engine = std::make_unique<Engine>(project, view_);
     if (engine->start()) {

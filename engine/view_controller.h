@@ -13,7 +13,10 @@ namespace vengine {
 // the view when there is no application object, the engine when the app module would not start.
 class ViewController {
   public:
-    ViewController(int width, int height, const ProjectSettings& project);
+    // The view is made inside `viewParent` when one is given, before the app module builds its
+    // root in it; the window that embeds the view then never moves a finished widget tree.
+    ViewController(int width, int height, const ProjectSettings& project,
+                   QWidget* viewParent = nullptr);
     ~ViewController();
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;

@@ -41,7 +41,7 @@ void HostWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool HostWindow::onWindowCreated() {
-    controller_ = std::make_unique<vengine::ViewController>(width(), height(), project_);
+    controller_ = std::make_unique<vengine::ViewController>(width(), height(), project_, this);
     vengine::Engine* engine = controller_->engine();
     if (!engine || !controller_->view()) {
         std::fprintf(stderr, "velmora: %s\n", qPrintable(controller_->errorString()));

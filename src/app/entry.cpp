@@ -25,7 +25,7 @@ int velmoraAppMain(vengine::EntryContext* context) {
         // Lives for the whole run: disposed when the engine shuts down, after the root widget.
         auto container = std::make_shared<vprov::ProviderContainer>();
         context->addShutdownStep([container] { container->dispose(); });
-        context->setRootWidget(new Korvane(*container));
+        context->setRootWidget(new Korvane(*container, context->rootParent()));
         return 0;
     } catch (...) {
         return 1;

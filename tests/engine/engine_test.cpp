@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "engine/message_channel.h"
@@ -41,17 +43,42 @@ TEST_F(EngineTest, ProjectFolderIsResolvedFromTheExecutableNotTheWorkingDirector
 }
 
 TEST_F(EngineTest, RunsTheModulesEntryWhichInstallsItsRootInTheView) {
-    ProjectSettings project(kProject);
-    project.setEntrypointArguments({QStringLiteral("أ"), QStringLiteral("--b")});
-    ViewController controller(640, 480, project);
-    ASSERT_NE(controller.view(), nullptr);
-    ASSERT_NE(controller.engine(), nullptr) << controller.errorString().toStdString();
-    EXPECT_TRUE(controller.errorString().isEmpty());
-    EXPECT_EQ(controller.view()->size(), QSize(640, 480));
-    auto* root = qobject_cast<QLabel*>(controller.view()->rootWidget());
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->objectName(), QStringLiteral("moduleRoot"));
-    EXPECT_EQ(root->text(), QStringLiteral("أ|--b"));
+    // The module makes its root inside the root parent, or without a parent.
+    for (const bool detached : {false, true}) {
+        const char* mode = detached ? "detached" : "";
+        SCOPED_TRACE(mode);
+        qputenv("ENGINE_TEST_MODULE_MODE", mode);
+        ProjectSettings project(kProject);
+        project.setEntrypointArguments({QStringLiteral("أ"), QStringLiteral("--b")});
+        ViewController controller(640, 480, project);
+        ASSERT_NE(controller.view(), nullptr);
+        ASSERT_NE(controller.engine(), nullptr) << controller.errorString().toStdString();
+        EXPECT_TRUE(controller.errorString().isEmpty());
+        EXPECT_EQ(controller.view()->size(), QSize(640, 480));
+        auto* root = qobject_cast<QLabel*>(controller.view()->rootWidget());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->property("parentAtCreation").value<QObject*>(),
+                  detached ? nullptr : controller.view());
+        EXPECT_EQ(root->parentWidget(), controller.view());
+        EXPECT_EQ(controller.view()->layout()->indexOf(root), 0);
+        EXPECT_EQ(root->objectName(), QStringLiteral("moduleRoot"));
+        EXPECT_EQ(root->text(), QStringLiteral("أ|--b"));
+    }
+}
+
+TEST_F(EngineTest, ViewIsMadeInsideTheGivenParentWithTheRootAlreadyInIt) {
+    QWidget window;
+    QPointer<EngineView> view;
+    {
+        ViewController controller(320, 200, ProjectSettings(kProject), &window);
+        ASSERT_NE(controller.engine(), nullptr) << controller.errorString().toStdString();
+        view = controller.view();
+        EXPECT_EQ(view->parentWidget(), &window);
+        ASSERT_NE(view->rootWidget(), nullptr);
+        EXPECT_EQ(view->rootWidget()->parentWidget(), view.data());
+    }
+    EXPECT_TRUE(view.isNull()) << "the controller deletes its view also inside a parent";
+    EXPECT_TRUE(window.findChildren<QWidget*>().isEmpty());
 }
 
 TEST_F(EngineTest, ShutdownDeletesTheRootBeforeTheModulesSteps) {
