@@ -23,10 +23,19 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
 }
 
 // Waits for a future while the event loop keeps running, then returns its result (rethrowing
-// its exception).
+// its exception). A unit of work posts its change report just before its future finishes; the
+// report is delivered here too, so a live query listened to next never re-runs for this write
+// after its first run.
 template <class T>
 T await(QFuture<T> future, int timeoutMs = 10000) {
-    waitUntil([&] { return future.isFinished(); }, timeoutMs);
+    if (!waitUntil([&] { return future.isFinished(); }, timeoutMs)) {
+        try {
+            future.waitForFinished();
+        } catch (...) {
+            // Rethrown below.
+        }
+    }
+    QCoreApplication::sendPostedEvents();
     if constexpr (std::is_void_v<T>) {
         future.waitForFinished();
     } else {
