@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
+#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <atomic>
-#include <thread>
+#include <future>
+#include <utility>
 
 #include "platform/sqlite/database.h"
 #include "tests/support/async_wait.h"
@@ -70,22 +71,38 @@ TEST_F(LiveQueries, RunsNeverOverlapAndReportsDuringARunCauseOneMoreRun) {
     std::atomic<int> running = 0;
     std::atomic<int> maxRunning = 0;
     std::atomic<int> runs = 0;
-    auto stream = db_->watch<int>({QStringLiteral("t")}, [&](Session&) {
+    // The first run is held until the reports have been sent: they arrive while it runs however
+    // slowly the machine goes.
+    std::promise<void> gate;
+    const std::shared_future<void> reportsSent = gate.get_future().share();
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true)) {
+            gate.set_value();
+        }
+    };
+    // Whatever ends the test, the held run finishes before what it counts with goes.
+    const auto releaseAtEnd = qScopeGuard([&] {
+        release();
+        testsupport::drainEvents();
+    });
+    auto stream = db_->watch<int>({QStringLiteral("t")}, [&, reportsSent](Session&) {
         const int now = ++running;
         maxRunning = std::max(maxRunning.load(), now);
-        ++runs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        const int run = ++runs;
+        if (run == 1) {
+            reportsSent.wait();
+        }
         --running;
-        return runs.load();
+        return run;
     });
     QVector<int> seen;
     auto sub = stream.listen([&](const int& n) { seen << n; });
-    // The first run is under way; these reports arrive while it runs.
-    QTimer::singleShot(10, [&] {
-        for (int i = 0; i < 4; ++i) {
-            db_->notifyUpdates({{QStringLiteral("t"), UpdateKind::Insert}});
-        }
-    });
+    ASSERT_TRUE(waitUntil([&] { return running == 1; }));
+    for (int i = 0; i < 4; ++i) {
+        db_->notifyUpdates({{QStringLiteral("t"), UpdateKind::Insert}});
+    }
+    release();
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     testsupport::drainEvents(300);
     EXPECT_EQ(runs, 2);
