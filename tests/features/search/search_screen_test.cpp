@@ -142,10 +142,15 @@ class SearchScreenTest : public ::testing::Test {
 
     FilterStateModelPtr state() { return app_.container().read(filterStateProvider); }
 
-    // Presses "عرض النتائج" and gives the message it showed, if any.
+    // Presses "عرض النتائج" and gives the message it showed, if any. The message is read at
+    // once: it lasts four seconds, which a loaded machine can spend settling.
     QString apply() {
-        click("searchApplyButton");
-        return app_.messageText();
+        if (auto* button = find<QAbstractButton>(QStringLiteral("searchApplyButton"))) {
+            button->click();
+        }
+        const QString message = app_.messageText();
+        AppHarness::settle();
+        return message;
     }
 
     SearchPickerDialog* picker() {
