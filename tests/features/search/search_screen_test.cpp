@@ -1283,10 +1283,10 @@ TEST_F(SearchScreenTest, SectionsOpenAndCloseFromTheirHeaders) {
     click("searchFamilySectionHeader");
     EXPECT_TRUE(family->isOpen());
     EXPECT_TRUE(field("searchMembersMin")->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return family->arrowAngle() == 180; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return family->arrowAngle() == 180; }));
     click("searchFamilySectionHeader");
     EXPECT_FALSE(field("searchMembersMin")->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return family->arrowAngle() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return family->arrowAngle() == 0; }));
 }
 
 TEST_F(SearchScreenTest, TabFollowsTheForm) {
