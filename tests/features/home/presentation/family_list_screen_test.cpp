@@ -260,7 +260,7 @@ TEST_F(FamilyListTest, ALetterTypedAndDeletedWithinTheDebounceOnlyBringsBackFift
     type(field, QStringLiteral("ع"));
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_EQ(screen()->visibleCount(), 100);
-    ASSERT_TRUE(waitUntil([&] { return !screen()->debounceTimer().isActive(); }, 4000));
+    ASSERT_TRUE(waitUntil([&] { return !screen()->debounceTimer().isActive(); }));
     EXPECT_EQ(screen()->query(), QString());
     EXPECT_EQ(screen()->visibleCount(), 50);
     EXPECT_EQ(text("familyListCountLine"), QStringLiteral("عرض 50 من 120"));
