@@ -142,6 +142,8 @@ TEST_F(FamilyListTest, PagesAHundredAndTwentyFamiliesByFiftyAsTheListNearsItsEnd
     EXPECT_TRUE(find<QWidget>("familyListMoreSpinner")->isVisible());
     EXPECT_LT(screen()->rows()->poolSize(), 25) << "only the rows near the viewport have a card";
 
+    AppHarness::settle();  // the bar's range follows the fifty rows once their layout has run
+    ASSERT_GT(scrollBar()->maximum(), FamilyListScreen::kLoadMoreDistance);
     scrollBar()->setValue(scrollBar()->maximum() - FamilyListScreen::kLoadMoreDistance - 5);
     AppHarness::settle();
     EXPECT_EQ(screen()->visibleCount(), 50) << "farther than 320 px from the end";
