@@ -1,6 +1,7 @@
 #include "host/linux/host_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cstdio>
@@ -66,4 +67,8 @@ void HostWindow::attachContent(QWidget* content) {
 
 void HostWindow::reveal() {
     showNormal();
+    // Showing delivers the widgets' pending resizes, and scroll areas answer with layout requests
+    // that would otherwise run after the first expose: a scroll bar would come or go one frame
+    // late.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
