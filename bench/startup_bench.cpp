@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <string>
+#include <vector>
 
 #include "bench/support/ratio_reporter.h"
 
@@ -61,20 +63,27 @@ void MinimalWindow(benchmark::State& state) {
 
 }  // namespace
 
+// Short repetitions, interleaved at random between the two programs (see main), so that a change
+// of load on the machine falls on both alike; the ratio compares their medians.
 BENCHMARK(Velmora)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(3)
+    ->Iterations(5)
+    ->Repetitions(12)
     ->ReportAggregatesOnly(true);
 BENCHMARK(MinimalWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(3)
+    ->Iterations(5)
+    ->Repetitions(12)
     ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return benchsupport::runWithRatios(argc, argv, {{"Velmora", "MinimalWindow"}});
+    // First, so that the command line can still turn it off.
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + 1, interleaving.data());
+    int count = static_cast<int>(arguments.size());
+    return benchsupport::runWithRatios(count, arguments.data(), {{"Velmora", "MinimalWindow"}});
 }
