@@ -4,9 +4,10 @@
 
 #include "src/data/local/db/database_providers.h"
 #include "tests/support/async_wait.h"
+#include "tests/support/private_app_data.h"
 
 TEST(DatabaseProviders, OneDatabaseAndTheSameAccessorsClosedWithTheContainer) {
-    QFile::remove(applicationDatabasePath());
+    const testsupport::PrivateAppData appData;
     vprov::ProviderContainer container;
     auto db = container.read(appDatabaseProvider);
     EXPECT_EQ(container.read(appDatabaseProvider), db);

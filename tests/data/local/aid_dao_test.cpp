@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <QCoreApplication>
-#include <QFile>
 
 #include "src/data/local/db/dao/aid_dao.h"
 #include "src/data/local/db/dao/aid_dao_providers.h"
@@ -10,6 +8,7 @@
 #include "src/data/local/db/dao/family_dao.h"
 #include "tests/data/db/db_fixture.h"
 #include "tests/support/async_wait.h"
+#include "tests/support/private_app_data.h"
 
 using testsupport::await;
 using testsupport::waitUntil;
@@ -355,8 +354,7 @@ TEST_F(AidDaoTest, AllFamiliesNewestFirst) {
 }
 
 TEST(AidDaoProviders, OnePerDatabaseKeepingTheDatabaseWhileHeld) {
-    QCoreApplication::setApplicationName(QStringLiteral("velmora-aid-dao-providers"));
-    QFile::remove(applicationDatabasePath());
+    const testsupport::PrivateAppData appData;
     std::shared_ptr<AidTargetDao> held;
     {
         vprov::ProviderContainer container;
