@@ -1,5 +1,5 @@
-#include "src/core/widgets/centred_scroll_column.h"
 #include "src/features/splash/presentation/splash_screen.h"
+#include "src/core/widgets/centred_scroll_column.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -116,6 +116,15 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(12);
+    // The column goes into its scroll area while still empty: the scroll area measures its widget
+    // at once, and a filled column would be polished and laid out here, then again once the
+    // screen is placed.
+    QScrollArea* scroll =
+        centredScrollColumn(content, QStringLiteral("splash"), QMargins(16, 0, 16, 0), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
     column->addWidget(buildHeaderCard());
     column->addWidget(buildDescriptionCard());
     column->addWidget(buildProfileForm());
@@ -128,12 +137,6 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     connect(startButton_, &QPushButton::clicked, this, &SplashScreen::startPressed);
     column->addWidget(startButton_);
     column->addStretch();
-
-    QScrollArea* scroll = centredScrollColumn(content, QStringLiteral("splash"), QMargins(16, 0, 16, 0), this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 
     setProfileFormShown(false);
     // Started, not awaited: the first reads come back on a later turn of the event loop, after
