@@ -4,10 +4,9 @@
 
 #include "src/data/local/db/database_providers.h"
 #include "tests/support/async_wait.h"
-#include "tests/support/private_app_data.h"
 
 TEST(DatabaseProviders, OneDatabaseAndTheSameAccessorsClosedWithTheContainer) {
-    const testsupport::PrivateAppData appData;
+    QFile::remove(applicationDatabasePath());
     vprov::ProviderContainer container;
     auto db = container.read(appDatabaseProvider);
     EXPECT_EQ(container.read(appDatabaseProvider), db);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <QCoreApplication>
+#include <QFile>
 
 #include "src/data/local/db/dao/aid_dao.h"
 #include "src/data/local/db/dao/aid_dao_providers.h"
@@ -8,7 +10,6 @@
 #include "src/data/local/db/dao/family_dao.h"
 #include "tests/data/db/db_fixture.h"
 #include "tests/support/async_wait.h"
-#include "tests/support/private_app_data.h"
 
 using testsupport::await;
 using testsupport::waitUntil;
@@ -354,7 +355,8 @@ TEST_F(AidDaoTest, AllFamiliesNewestFirst) {
 }
 
 TEST(AidDaoProviders, OnePerDatabaseKeepingTheDatabaseWhileHeld) {
-    const testsupport::PrivateAppData appData;
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-aid-dao-providers"));
+    QFile::remove(applicationDatabasePath());
     std::shared_ptr<AidTargetDao> held;
     {
         vprov::ProviderContainer container;

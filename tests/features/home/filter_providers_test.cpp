@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QFile>
 
 #include "src/data/local/db/companions.h"
 #include "src/features/home/providers/filter_providers.h"
 #include "tests/support/async_wait.h"
-#include "tests/support/private_app_data.h"
 
 using testsupport::await;
 using testsupport::waitUntil;
@@ -114,6 +115,11 @@ namespace {
 class FilteredListProviders : public ::testing::Test {
   protected:
     void SetUp() override {
+        QCoreApplication::setApplicationName(
+            QStringLiteral("velmora-home-%1")
+                .arg(QString::fromUtf8(
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        QFile::remove(applicationDatabasePath());
         db = container.read(appDatabaseProvider);
         auto family = [&](const char* name, const char* headId) {
             return await(db->connection().run<qint64>([&](vsql::Session& s) {
@@ -132,9 +138,11 @@ class FilteredListProviders : public ::testing::Test {
         }));
     }
 
-    void TearDown() override { container.dispose(); }
+    void TearDown() override {
+        container.dispose();
+        QFile::remove(applicationDatabasePath());
+    }
 
-    testsupport::PrivateAppData appData;  // outlives the database below
     vprov::ProviderContainer container;
     std::shared_ptr<AppDatabase> db;
     qint64 first = 0;

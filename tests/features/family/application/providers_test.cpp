@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "src/features/family/application/family_repository_providers.h"
 #include "tests/support/async_wait.h"
-#include "tests/support/private_app_data.h"
 
 TEST(FamilyRepositoryProvider, OneRepositoryPerDatabase) {
-    const testsupport::PrivateAppData appData;
+    QFile::remove(applicationDatabasePath());
     vprov::ProviderContainer container;
     const auto repo = container.read(familyRepositoryProvider);
     EXPECT_EQ(container.read(familyRepositoryProvider), repo);
