@@ -11,6 +11,9 @@ namespace vengine {
 
 namespace {
 
+// Main thread only: set while an application object reads the fonts ahead.
+std::shared_future<void> fontConfiguration;
+
 // Reading the system's font set-up is the slowest step before the first text can be laid out. Its
 // first half, fontconfig's configuration and caches, needs no application object and runs while
 // the application object is made; the second, Qt's font list (QFontDatabase is thread-safe), as
@@ -31,7 +34,7 @@ Application::Application(int& argc, char** argv) {
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     std::promise<void> configured;
-    std::future<void> configuration = configured.get_future();
+    fontConfiguration = configured.get_future().share();
     std::promise<bool> applicationMade;
     fontWarmUp_ = std::thread(warmUpFonts, std::move(configured), applicationMade.get_future());
     try {
@@ -39,17 +42,22 @@ Application::Application(int& argc, char** argv) {
     } catch (...) {
         applicationMade.set_value(false);
         fontWarmUp_.join();
+        fontConfiguration = {};
         throw;
     }
     applicationMade.set_value(true);
-    // Qt's first font lookup would read the configuration a second time, beside this one, if it
-    // came first.
-    configuration.wait();
 }
 
 Application::~Application() {
     if (fontWarmUp_.joinable()) {
         fontWarmUp_.join();
+    }
+    fontConfiguration = {};
+}
+
+void Application::awaitFontConfiguration() {
+    if (fontConfiguration.valid()) {
+        fontConfiguration.wait();
     }
 }
 

@@ -16,6 +16,10 @@ class Application {
 
     // Runs the event loop until the last window closes; returns its exit code.
     int exec();
+    // Returns once fontconfig's configuration is read while an application object reads it ahead;
+    // at once otherwise. Called before anything may look a font up: Qt's first lookup would read
+    // the configuration a second time beside it.
+    static void awaitFontConfiguration();
     QApplication& qt() { return *app_; }
 
   private:

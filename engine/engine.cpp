@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "engine/application.h"
 #include "engine/entry_context.h"
 
 namespace vengine {
@@ -53,6 +54,7 @@ bool Engine::start() {
                      .arg(QDir::toNativeSeparators(path), QLatin1String(kEntryRoutineName));
         return false;
     }
+    Application::awaitFontConfiguration();
     const int status = entry(context_.get());
     if (status != 0) {
         error_ = QStringLiteral("The app module's entry routine failed with status %1").arg(status);
