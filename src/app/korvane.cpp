@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/theme/app_theme.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/providers/providers.h"
 #include "platform/router/router.h"
 #include "src/app/korvane.h"
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/widgets/message_bar.h"
 #include "tests/support/async_wait.h"

@@ -7,6 +7,7 @@
 #include "src/core/services/app_profile_prefs.h"
 #include "src/core/services/first_run_prefs.h"
 #include "src/core/services/profile_checks.h"
+#include "src/core/utils/digits.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ struct FoldCase {
 class ProfileDigitFolding : public ::testing::TestWithParam<FoldCase> {};
 
 TEST_P(ProfileDigitFolding, FoldsArabicDigitsAndTrims) {
-    EXPECT_EQ(foldProfileDigits(GetParam().input), GetParam().folded);
+    EXPECT_EQ(normalizeDigits(GetParam().input), GetParam().folded);
 }
 
 INSTANTIATE_TEST_SUITE_P(

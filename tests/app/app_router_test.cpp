@@ -1,4 +1,4 @@
-#include "src/app/router/app_router.h"
+#include "src/core/navigation/app_router_provider.h"
 
 #include <gmock/gmock.h>
 #include <QLabel>

@@ -20,7 +20,7 @@
 
 #include "platform/providers/providers.h"
 #include "src/app/korvane.h"
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/data/local/db/dao/aid_dao.h"
 #include "src/data/local/db/dao/aid_distribution_scope_dao.h"

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "platform/async/failure.h"
+#include "src/core/theme/button_role.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ AppErrorPage::AppErrorPage(const vrouter::RouteState& state, const std::exceptio
 
     auto* button = new QPushButton(QStringLiteral("العودة للبداية"), this);
     button->setObjectName(QStringLiteral("appErrorBackButton"));
-    button->setProperty("filled", true);
+    setButtonRole(button, ButtonRole::Filled);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, [backToStart = std::move(backToStart)] {
         try {

@@ -1,10 +1,9 @@
-#include "src/app/router/app_router.h"
+#include "src/core/navigation/app_router_provider.h"
 
 #include <QPointer>
 
 #include "platform/router/parse_id.h"
 #include "src/app/router/app_error_page.h"
-#include "src/app/router/app_router_providers.h"
 #include "src/core/widgets/placeholder_screen.h"
 #include "src/features/family/presentation/family_details_screen.h"
 #include "src/features/family/presentation/add_family_screen.h"

@@ -2,11 +2,6 @@
 
 #include <QRegularExpression>
 
-#include "src/core/utils/digits.h"
-
-QString foldProfileDigits(const QString& text) {
-    return normalizeDigits(text);
-}
 
 bool isValidProfileMobile(const QString& folded) {
     static const QRegularExpression rule(QStringLiteral("\\A[0-9]{9,15}\\z"));

@@ -29,4 +29,14 @@ struct AppColors {
     // Not a tone of the seed: the screens' own background.
     QColor screenBackground{0xF5, 0xF5, 0xF5};
     QColor inputFill{0xFF, 0xFF, 0xFF};
+    // Hover and disabled tones of the button roles.
+    QColor primaryHover{0xEE, 0xF3, 0xFB};
+    QColor secondaryContainerHover{0xC9, 0xD7, 0xEE};
+    QColor disabledContent{0x8B, 0x90, 0x98};
 };
+
+// The one scheme every widget draws with.
+inline const AppColors& appColors() {
+    static const AppColors colors;
+    return colors;
+}

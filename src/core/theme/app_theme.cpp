@@ -46,7 +46,7 @@ QPalette paletteOf(const AppColors& c) {
 
 QString styleSheetOf(const AppColors& c) {
     QString disabledFill = rgb(c.onSurface);
-    return QStringLiteral(R"(
+    QString sheet = QStringLiteral(R"(
 QWidget#appBar { background: %1; }
 QLabel#appBarTitle { font-size: 20px; color: %2; }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
@@ -57,25 +57,54 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBo
     border: 2px solid %5; padding: 9px 11px;
 }
 QLineEdit:disabled { color: %6; border-color: %7; }
-QPushButton[filled="true"] {
+QPushButton[buttonRole="filled"] {
     background: %5; color: %8; border: none; border-radius: 20px;
     padding: 10px 24px; min-height: 20px; font-weight: 600;
 }
-QPushButton[filled="true"]:hover { background: %9; }
-QPushButton[filled="true"]:pressed { background: %10; }
-QPushButton[filled="true"]:disabled { background: %7; color: %6; }
-QPushButton[textButton="true"] {
+QPushButton[buttonRole="filled"]:hover { background: %9; }
+QPushButton[buttonRole="filled"]:pressed { background: %10; }
+QPushButton[buttonRole="filled"]:disabled { background: %7; color: %6; }
+QPushButton[buttonRole="text"] {
     background: transparent; color: %5; border: none; border-radius: 20px; padding: 10px 12px;
     font-weight: 600;
 }
-QPushButton[textButton="true"]:hover { background: %11; }
+QPushButton[buttonRole="text"]:hover { background: %11; }
 QFrame[card="true"] { background: %1; border: 1px solid %12; border-radius: 12px; }
 QLabel[fieldLabel="true"] { color: %13; font-size: 12px; }
 )")
-        .arg(rgb(c.surface), rgb(c.onSurface), rgb(c.inputFill), rgb(c.outline), rgb(c.primary),
-             disabledFill, rgb(c.outlineVariant), rgb(c.onPrimary), rgb(c.primary.lighter(112)))
-        .arg(rgb(c.primary.darker(115)), rgb(c.primaryContainer), rgb(c.outlineVariant),
-             rgb(c.onSurfaceVariant));
+                        .arg(rgb(c.surface), rgb(c.onSurface), rgb(c.inputFill), rgb(c.outline),
+                             rgb(c.primary), disabledFill, rgb(c.outlineVariant),
+                             rgb(c.onPrimary), rgb(c.primary.lighter(112)))
+                        .arg(rgb(c.primary.darker(115)), rgb(c.primaryContainer),
+                             rgb(c.outlineVariant), rgb(c.onSurfaceVariant));
+    sheet += QStringLiteral(R"(
+QPushButton[buttonRole="tonal"] {
+    background: %1; color: %2; border: none; border-radius: 20px; padding: 10px 20px;
+    font-weight: 600;
+}
+QPushButton[buttonRole="tonal"]:hover { background: %3; }
+QPushButton[buttonRole="tonal"]:focus { border: 2px solid %4; padding: 8px 18px; }
+QPushButton[buttonRole="tonal"]:disabled { background: %5; color: %6; }
+QPushButton[buttonRole="outlined"] {
+    background: transparent; color: %4; border: 1px solid %7; border-radius: 20px;
+    padding: 9px 16px; font-weight: 600;
+}
+QPushButton[buttonRole="outlined"]:hover { background: %8; }
+QPushButton[buttonRole="outlined"]:focus { border: 2px solid %4; padding: 8px 15px; }
+QPushButton[buttonRole="outlined"]:disabled { color: %6; border-color: %9; }
+QPushButton[buttonRole="danger"] {
+    background: %10; color: %11; border: none; border-radius: 20px;
+    padding: 10px 24px; min-height: 20px; font-weight: 600;
+}
+QPushButton[buttonRole="danger"]:hover { background: %12; }
+QPushButton[buttonRole="danger"]:disabled { background: %9; color: %6; }
+)")
+                 .arg(rgb(c.secondaryContainer), rgb(c.onSecondaryContainer),
+                      rgb(c.secondaryContainerHover), rgb(c.primary), rgb(c.surfaceVariant),
+                      rgb(c.disabledContent), rgb(c.outline), rgb(c.primaryHover),
+                      rgb(c.outlineVariant))
+                 .arg(rgb(c.error), rgb(c.onError), rgb(c.error.lighter(112)));
+    return sheet;
 }
 
 QFont fontOf() {

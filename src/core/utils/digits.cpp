@@ -16,3 +16,25 @@ QString toAsciiDigits(const QString& text) {
 QString normalizeDigits(const QString& text) {
     return toAsciiDigits(text).trimmed();
 }
+
+namespace {
+
+bool isAsciiDigits(QStringView text) {
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isNationalId(const QString& text) {
+    return text.size() == 9 && isAsciiDigits(text);
+}
+
+bool isFamilyPhone(const QString& text) {
+    return text.size() >= 9 && text.size() <= 11 && text.startsWith(u'0') &&
+           isAsciiDigits(QStringView(text).mid(1));
+}

@@ -9,3 +9,10 @@ QString toAsciiDigits(const QString& text);
 // toAsciiDigits, then leading and trailing white space removed: the form in which national ids
 // and phone numbers are compared and stored.
 QString normalizeDigits(const QString& text);
+
+// Exactly nine ASCII digits, the text taken as given: callers fold and trim first where their
+// form does.
+bool isNationalId(const QString& text);
+
+// A family's phone: "0" then 8 to 10 ASCII digits, the text taken as given.
+bool isFamilyPhone(const QString& text);

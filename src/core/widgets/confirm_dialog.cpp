@@ -1,4 +1,5 @@
 #include "src/core/widgets/confirm_dialog.h"
+#include "src/core/theme/button_role.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,11 +31,11 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
 
     cancel_ = new QPushButton(cancelLabel, this);
     cancel_->setObjectName(QStringLiteral("confirmDialogCancel"));
-    cancel_->setProperty("textButton", true);
+    setButtonRole(cancel_, ButtonRole::Text);
     cancel_->setAutoDefault(false);
     confirm_ = new QPushButton(confirmLabel, this);
     confirm_->setObjectName(QStringLiteral("confirmDialogConfirm"));
-    confirm_->setProperty("filled", true);
+    setButtonRole(confirm_, ButtonRole::Filled);
     confirm_->setAutoDefault(false);
     // Enter confirms, Escape cancels.
     confirm_->setDefault(true);

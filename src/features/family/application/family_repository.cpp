@@ -58,20 +58,8 @@ QFuture<T> ruleFailure(const QString& message) {
     return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(RuleError(message)));
 }
 
-bool isNineDigits(const QString& id) {
-    if (id.size() != 9) {
-        return false;
-    }
-    for (const QChar c : id) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 void _validateNationalId(const QString& foldedId) {
-    if (!isNineDigits(foldedId)) {
+    if (!isNationalId(foldedId)) {
         throw RuleError(kInvalidNationalId);
     }
 }
@@ -446,7 +434,7 @@ void importBundles(Session& s, const AppDatabase& db, const QVector<ImportFamily
         headIds << normalizeDigits(b.family.headId);
         spouseIds << (b.spouse ? normalizeDigits(b.spouse->nationalId) : QString());
         for (const QString* id : {&headIds.last(), &spouseIds.last()}) {
-            if (isNineDigits(*id)) {
+            if (isNationalId(*id)) {
                 lookedUp << *id;
             }
         }
@@ -511,7 +499,7 @@ QFuture<std::optional<Family>> FamilyRepository::getFamily(qint64 id) const {
 
 QFuture<qint64> FamilyRepository::createFamilyOnly(const FamilyDraft& draft) const {
     const QString headId = normalizeDigits(draft.headId);
-    if (!isNineDigits(headId)) {
+    if (!isNationalId(headId)) {
         return ruleFailure<qint64>(kInvalidNationalId);
     }
     AppDatabase* db = db_.get();
@@ -523,7 +511,7 @@ QFuture<qint64> FamilyRepository::createFamilyOnly(const FamilyDraft& draft) con
 
 QFuture<void> FamilyRepository::updateFamily(const FamilyDraft& draft, qint64 familyId) const {
     const QString headId = normalizeDigits(draft.headId);
-    if (!isNineDigits(headId)) {
+    if (!isNationalId(headId)) {
         return ruleFailure<void>(kInvalidNationalId);
     }
     AppDatabase* db = db_.get();
@@ -542,7 +530,7 @@ QFuture<int> FamilyRepository::deleteFamily(qint64 id) const {
 QFuture<bool> FamilyRepository::isHeadIdUnique(const QString& headId,
                                                std::optional<qint64> familyId) const {
     const QString folded = normalizeDigits(headId);
-    if (!isNineDigits(folded)) {
+    if (!isNationalId(folded)) {
         return QtFuture::makeReadyFuture(false);
     }
     return db_->connection()
@@ -560,7 +548,7 @@ QFuture<bool> FamilyRepository::isHeadIdUnique(const QString& headId,
 QFuture<void> FamilyRepository::savePerson(const PersonDraft& draft, qint64 familyId,
                                            std::optional<qint64> editingPersonId) const {
     const QString nationalId = normalizeDigits(draft.nationalId);
-    if (!isNineDigits(nationalId)) {
+    if (!isNationalId(nationalId)) {
         return ruleFailure<void>(kInvalidNationalId);
     }
     AppDatabase* db = db_.get();
@@ -658,7 +646,7 @@ QFuture<void> FamilyRepository::importFamilyBundlesBatch(
 QFuture<void> FamilyRepository::updateFamilyFromImport(const ImportFamilyBundle& bundle,
                                                        qint64 familyId) const {
     const QString headId = normalizeDigits(bundle.family.headId);
-    if (!isNineDigits(headId)) {
+    if (!isNationalId(headId)) {
         return ruleFailure<void>(kInvalidNationalId);
     }
     AppDatabase* db = db_.get();

@@ -17,6 +17,7 @@
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/message_bar.h"
+#include "src/core/theme/button_role.h"
 
 namespace {
 
@@ -103,11 +104,11 @@ AddFamilyPersonDialog::AddFamilyPersonDialog(const AddFamilyPersonInput& input, 
 
     cancelButton_ = new QPushButton(QStringLiteral("إلغاء"), this);
     cancelButton_->setObjectName(QStringLiteral("addPersonCancel"));
-    cancelButton_->setProperty("textButton", true);
+    setButtonRole(cancelButton_, ButtonRole::Text);
     cancelButton_->setAutoDefault(false);
     saveButton_ = new QPushButton(QStringLiteral("حفظ"), this);
     saveButton_->setObjectName(QStringLiteral("addPersonSave"));
-    saveButton_->setProperty("filled", true);
+    setButtonRole(saveButton_, ButtonRole::Filled);
     saveButton_->setAutoDefault(false);
     saveButton_->setDefault(true);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);

@@ -14,7 +14,7 @@
 
 #include "platform/async/failure.h"
 #include "platform/async/when_finished.h"
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/register/option_lists.h"
 #include "src/core/utils/digits.h"
 #include "src/core/widgets/app_bar.h"
@@ -27,6 +27,7 @@
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/features/family/application/family_repository_providers.h"
+#include "src/core/theme/button_role.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ QWidget* AddFamilyScreen::buildSaveBar() {
     layout->setContentsMargins(16, 10, 16, 10);
     saveButton_ = new QPushButton(QStringLiteral("حفظ العائلة"), bar);
     saveButton_->setObjectName(QStringLiteral("addFamilySave"));
-    saveButton_->setProperty("filled", true);
+    setButtonRole(saveButton_, ButtonRole::Filled);
     saveButton_->setCursor(Qt::PointingHandCursor);
     saveButton_->setMinimumWidth(240);
     connect(saveButton_, &QPushButton::clicked, this, &AddFamilyScreen::_save);

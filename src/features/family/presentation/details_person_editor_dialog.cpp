@@ -19,6 +19,7 @@
 #include "src/core/theme/app_colors.h"
 #include "src/core/utils/age_text.h"
 #include "src/core/widgets/keep_value_combo_box.h"
+#include "src/core/theme/button_role.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ QPushButton* dialogButton(const QString& text, const QString& objectName, bool f
                           QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(objectName);
-    button->setProperty(filled ? "filled" : "textButton", true);
+    setButtonRole(button, filled ? ButtonRole::Filled : ButtonRole::Text);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -13,7 +13,7 @@
 
 #include "platform/async/failure.h"
 #include "platform/async/when_finished.h"
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/theme/app_colors.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/app_icons.h"
@@ -26,6 +26,7 @@
 #include "src/data/local/db/database_providers.h"
 #include "src/features/family/application/family_repository_providers.h"
 #include "src/features/family/presentation/details_person_editor_dialog.h"
+#include "src/core/theme/button_role.h"
 
 namespace {
 
@@ -346,7 +347,7 @@ QWidget* FamilyDetailsScreen::buildContent() {
 
     addMemberButton_ = new QPushButton(QStringLiteral("إضافة فرد جديد"), body);
     addMemberButton_->setObjectName(QStringLiteral("familyDetailsAddMember"));
-    addMemberButton_->setProperty("filled", true);
+    setButtonRole(addMemberButton_, ButtonRole::Filled);
     addMemberButton_->setIcon(appIcon(AppIcon::Add, colors.onPrimary));
     addMemberButton_->setCursor(Qt::PointingHandCursor);
     connect(addMemberButton_, &QPushButton::clicked, this,

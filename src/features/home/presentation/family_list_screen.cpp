@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/async/failure.h"
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/app_icons.h"

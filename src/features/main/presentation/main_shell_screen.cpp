@@ -6,7 +6,7 @@
 #include <array>
 
 #include "platform/async/failure.h"
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/widgets/bottom_navigation_bar.h"
 #include "src/core/widgets/message_bar.h"

@@ -1,4 +1,5 @@
 #include "src/features/search/presentation/search_picker_dialog.h"
+#include "src/core/theme/button_role.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -51,11 +52,11 @@ SearchPickerDialog::SearchPickerDialog(const QString& title, const QStringList& 
 
     auto* cancel = new QPushButton(QStringLiteral("إلغاء"), this);
     cancel->setObjectName(QStringLiteral("searchPickerCancel"));
-    cancel->setProperty("textButton", true);
+    setButtonRole(cancel, ButtonRole::Text);
     cancel->setAutoDefault(false);
     auto* done = new QPushButton(QStringLiteral("تم"), this);
     done->setObjectName(QStringLiteral("searchPickerDone"));
-    done->setProperty("filled", true);
+    setButtonRole(done, ButtonRole::Filled);
     done->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);

@@ -16,7 +16,7 @@
 
 #include "platform/async/failure.h"
 #include "platform/async/when_finished.h"
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/register/option_lists.h"
 #include "src/core/theme/app_colors.h"
 #include "src/core/widgets/app_bar.h"
@@ -28,6 +28,7 @@
 #include "src/features/home/providers/filter_providers.h"
 #include "src/features/search/presentation/search_picker_dialog.h"
 #include "src/features/search/presentation/search_section_card.h"
+#include "src/core/theme/button_role.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ void SearchScreen::buildForm() {
     });
     appBarClearAll_ = new QPushButton(kClearAll);
     appBarClearAll_->setObjectName(QStringLiteral("searchAppBarClearAll"));
-    appBarClearAll_->setProperty("textButton", true);
+    setButtonRole(appBarClearAll_, ButtonRole::Text);
     appBarClearAll_->setCursor(Qt::PointingHandCursor);
     inTabChain(appBarClearAll_);
     connect(appBarClearAll_, &QPushButton::clicked, this, &SearchScreen::clearFromAppBar);
@@ -564,7 +565,7 @@ QWidget* SearchScreen::buildFootBar() {
 
     applyButton_ = new QPushButton(kApply, bar);
     applyButton_->setObjectName(QStringLiteral("searchApplyButton"));
-    applyButton_->setProperty("filled", true);
+    setButtonRole(applyButton_, ButtonRole::Filled);
     applyButton_->setCursor(Qt::PointingHandCursor);
     inTabChain(applyButton_);
     applyButton_->setIcon(checkIcon(AppColors().onPrimary));

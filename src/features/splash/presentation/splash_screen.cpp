@@ -11,13 +11,15 @@
 #include <QVBoxLayout>
 
 #include "platform/async/failure.h"
-#include "src/app/router/app_router_providers.h"
+#include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/services/profile_checks.h"
+#include "src/core/utils/digits.h"
 #include "src/core/theme/app_colors.h"
 #include "src/core/widgets/long_press_label.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/text_block.h"
+#include "src/core/theme/button_role.h"
 
 namespace {
 
@@ -131,7 +133,7 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
 
     startButton_ = new QPushButton(QStringLiteral("ابدأ"), content);
     startButton_->setObjectName(QStringLiteral("splashStartButton"));
-    startButton_->setProperty("filled", true);
+    setButtonRole(startButton_, ButtonRole::Filled);
     startButton_->setIcon(forwardArrowIcon(18, devicePixelRatioF()));
     startButton_->setCursor(Qt::PointingHandCursor);
     connect(startButton_, &QPushButton::clicked, this, &SplashScreen::startPressed);
@@ -280,7 +282,7 @@ void SplashScreen::onStartPressed() {
             showMessage(kMobileMissing);
             return;
         }
-        const QString folded = foldProfileDigits(mobile);
+        const QString folded = normalizeDigits(mobile);
         if (!isValidProfileMobile(folded)) {
             showMessage(kMobileInvalid);
             return;

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace vasync {
+
+// How a failure is worded when it is shown: its whole text form, or without the leading
+// "Exception: " that rule failures carry.
+enum class FailureForm { Whole, Message };
+
+// Runs the asynchronous actions of one screen behind one busy flag. Each action continues on
+// the UI thread once its future has finished, unless the widget that owns it is gone by then;
+// a failure of the future, or anything its success step throws, is shown through the sink,
+// the action's failure prefix before the text. The flag is set while any action runs and is
+// cleared on every path: success, failure, owner gone.
+class ActionRunner : public QObject {
+    Q_OBJECT
+  public:
+    using ShowFailure = std::function<void(QObject* owner, const QString& text)>;
+
+    ActionRunner(QObject* parent, ShowFailure showFailure, FailureForm form = FailureForm::Message);
+
+    bool isBusy() const { return running_ > 0; }
+    FailureForm failureForm() const { return form_; }
+
+    // onSuccess takes the future's result (nothing for QFuture<void>). onFailure, when given,
+    // runs after a failure has been shown, for a step that must follow either way.
+    template <class T, class Success>
+    void run(const QFuture<T>& future, QObject* owner, Success onSuccess,
+             const QString& failurePrefix = QString(), std::function<void()> onFailure = {});
+
+    // Runs a handler's body now, showing what it throws as the owner's failure.
+    template <class F>
+    void guard(QObject* owner, F&& body, const QString& failurePrefix = QString()) {
+        try {
+            std::forward<F>(body)();
+        } catch (...) {
+            fail(owner, failurePrefix, std::current_exception());
+        }
+    }
+
+    // The text a failure is shown with under this runner's form.
+    QString failureTextOf(const std::exception_ptr& error) const;
+    // Shows prefix + the failure's text through the sink; never throws.
+    void fail(QObject* owner, const QString& prefix, const std::exception_ptr& error) const;
+
+  signals:
+    void busyChanged(bool busy);
+
+  private:
+    struct Pending {
+        bool settled = false;
+    };
+
+    void begin();
+    // Ends one action; emits only while the runner's owner chain still stands.
+    void end(bool quiet);
+    bool isTornDownWith(const QObject* owner) const;
+
+    ShowFailure showFailure_;
+    FailureForm form_;
+    int running_ = 0;
+};
+
+template <class T, class Success>
+void ActionRunner::run(const QFuture<T>& future, QObject* owner, Success onSuccess,
+                       const QString& failurePrefix, std::function<void()> onFailure) {
+    auto pending = std::make_shared<Pending>();
+    QPointer<QObject> guardedOwner(owner);
+    begin();
+    if (owner && owner != this) {
+        connect(owner, &QObject::destroyed, this, [this, pending, owner] {
+            if (!pending->settled) {
+                pending->settled = true;
+                end(isTornDownWith(owner));
+            }
+        });
+    }
+    auto* watcher = new QFutureWatcher<T>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, pending, guardedOwner, onSuccess = std::move(onSuccess),
+             failurePrefix, onFailure = std::move(onFailure)]() mutable {
+                watcher->deleteLater();
+                if (pending->settled) {
+                    return;
+                }
+                pending->settled = true;
+                end(false);
+                if (!guardedOwner) {
+                    return;
+                }
+                QFuture<T> done = watcher->future();
+                bool succeeded = false;
+                try {
+                    if constexpr (std::is_void_v<T>) {
+                        done.waitForFinished();
+                    } else {
+                        (void)done.result();
+                    }
+                    succeeded = true;
+                } catch (...) {
+                    fail(guardedOwner, failurePrefix, std::current_exception());
+                }
+                try {
+                    if (succeeded) {
+                        if constexpr (std::is_void_v<T>) {
+                            onSuccess();
+                        } else {
+                            onSuccess(done.result());
+                        }
+                    } else if (onFailure) {
+                        onFailure();
+                    }
+                } catch (...) {
+                    fail(guardedOwner, QString(), std::current_exception());
+                }
+            });
+    watcher->setFuture(future);
+}
+
+}  // namespace vasync

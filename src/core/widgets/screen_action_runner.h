@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/async/action_runner.h"
+
+class QWidget;
+
+// An action runner whose failures show in the message bar: over the owner when it is a
+// widget still standing, else over the screen.
+class ScreenActionRunner : public vasync::ActionRunner {
+    Q_OBJECT
+  public:
+    explicit ScreenActionRunner(QWidget* screen,
+                                vasync::FailureForm form = vasync::FailureForm::Message);
+};

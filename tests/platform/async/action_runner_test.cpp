@@ -1,0 +1,118 @@
+#include <gmock/gmock.h>
+#include <QCoreApplication>
+#include <QPromise>
+#include <QSignalSpy>
+#include <memory>
+
+#include "platform/async/action_runner.h"
+#include "platform/async/failure.h"
+#include "tests/support/async_wait.h"
+
+namespace {
+
+enum class Outcome { Success, Failure, OwnerGone };
+
+struct Case {
+    const char* name;
+    Outcome outcome;
+    QStringList shown;
+    bool succeeded;
+    bool failureStepRan;
+};
+
+class RuleLike : public vasync::Failure {
+  public:
+    using Failure::Failure;
+    QString text() const override { return QStringLiteral("Exception: ") + message(); }
+};
+
+class ActionRunnerOutcomes : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ActionRunnerOutcomes, ClearsTheBusyFlagAndShowsOnlyWhatItShould) {
+    const Case& c = GetParam();
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    QSignalSpy busy(runner, &vasync::ActionRunner::busyChanged);
+    auto* owner = new QObject(&screen);
+
+    QPromise<int> promise;
+    promise.start();
+    bool succeeded = false;
+    bool failureStepRan = false;
+    runner->run(
+        promise.future(), owner, [&](int value) { succeeded = value == 7; },
+        QStringLiteral("فشل الحذف: "), [&] { failureStepRan = true; });
+    EXPECT_TRUE(runner->isBusy());
+
+    switch (c.outcome) {
+        case Outcome::Success:
+            promise.addResult(7);
+            break;
+        case Outcome::Failure:
+            promise.setException(std::make_exception_ptr(RuleLike(QStringLiteral("مرفوض"))));
+            break;
+        case Outcome::OwnerGone:
+            delete owner;
+            EXPECT_FALSE(runner->isBusy());
+            promise.addResult(7);
+            break;
+    }
+    promise.finish();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !busy.isEmpty() && !runner->isBusy(); }));
+    testsupport::drainEvents();
+
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(succeeded, c.succeeded);
+    EXPECT_EQ(failureStepRan, c.failureStepRan);
+    ASSERT_EQ(busy.size(), 2);
+    EXPECT_TRUE(busy.at(0).at(0).toBool());
+    EXPECT_FALSE(busy.at(1).at(0).toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ActionRunnerOutcomes,
+    ::testing::Values(Case{"success", Outcome::Success, {}, true, false},
+                      Case{"failure", Outcome::Failure, {QStringLiteral("فشل الحذف: مرفوض")},
+                           false, true},
+                      Case{"ownerGone", Outcome::OwnerGone, {}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ActionRunner, ARunnerGoneWithItsScreenCallsNothing) {
+    QStringList shown;
+    bool called = false;
+    QPromise<void> promise;
+    promise.start();
+    {
+        QObject screen;
+        auto* runner = new vasync::ActionRunner(
+            &screen, [&shown](QObject*, const QString& text) { shown << text; });
+        runner->run(promise.future(), &screen, [&] { called = true; });
+    }
+    promise.finish();
+    testsupport::drainEvents();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST(ActionRunner, WholeFormKeepsThePrefixOfTheTextAndAThrowingSuccessStepIsShown) {
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; },
+        vasync::FailureForm::Whole);
+    runner->run(QtFuture::makeExceptionalFuture<int>(
+                    std::make_exception_ptr(RuleLike(QStringLiteral("أ")))),
+                &screen, [](int) {}, QStringLiteral("خطأ: "));
+    runner->run(QtFuture::makeReadyFuture(1), &screen,
+                [](int) { throw RuleLike(QStringLiteral("ب")); }, QStringLiteral("خطأ: "));
+    runner->guard(&screen, [] { throw std::runtime_error("boom"); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown.size() == 3; }));
+    EXPECT_THAT(shown, ::testing::UnorderedElementsAre(QStringLiteral("خطأ: Exception: أ"),
+                                                       QStringLiteral("Exception: ب"),
+                                                       QStringLiteral("boom")));
+    EXPECT_FALSE(runner->isBusy());
+}
+
+}  // namespace
