@@ -28,6 +28,7 @@ int velmoraAppMain(vengine::EntryContext* context) {
         context->setRootWidget(new Korvane(*container, context->rootParent()));
         return 0;
     } catch (...) {
+        // Nothing may leave the routine into the engine's C caller: a failure is its result.
         return 1;
     }
 }

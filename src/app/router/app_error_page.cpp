@@ -5,18 +5,14 @@
 #include <QVBoxLayout>
 
 #include "platform/async/failure.h"
-#include "src/core/theme/button_role.h"
+#include "src/core/widgets/form_builders.h"
 
 namespace {
 
 QLabel* centredLabel(const QString& objectName, const QString& text, bool selectable,
                      QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    QLabel* label = textLabel(objectName, text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     if (selectable) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
@@ -32,16 +28,12 @@ AppErrorPage::AppErrorPage(const vrouter::RouteState& state, const std::exceptio
 
     QLabel* message = centredLabel(QStringLiteral("appErrorMessage"),
                                    QStringLiteral("تعذر فتح هذا المسار."), false, this);
-    QFont font = message->font();
-    font.setWeight(QFont::DemiBold);
-    font.setPixelSize(18);
-    message->setFont(font);
+    setFontSize(message, 18, QFont::DemiBold);
 
-    auto* button = new QPushButton(QStringLiteral("العودة للبداية"), this);
-    button->setObjectName(QStringLiteral("appErrorBackButton"));
-    setButtonRole(button, ButtonRole::Filled);
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton* button = roleButton(QStringLiteral("appErrorBackButton"),
+                                     QStringLiteral("العودة للبداية"), ButtonRole::Filled, this);
     connect(button, &QPushButton::clicked, this, [backToStart = std::move(backToStart)] {
+        // The page of last resort: a way back that fails has nowhere further to be shown.
         try {
             if (backToStart) {
                 backToStart();

@@ -33,6 +33,12 @@ struct AppColors {
     QColor primaryHover{0xEE, 0xF3, 0xFB};
     QColor secondaryContainerHover{0xC9, 0xD7, 0xEE};
     QColor disabledContent{0x8B, 0x90, 0x98};
+    // The message bar's dark strip, the bottom navigation bar's fill and its hovered item, the
+    // floating button's drop shadow.
+    QColor messageBarBackground{0x32, 0x32, 0x32};
+    QColor navigationBarBackground{0xF1, 0xF4, 0xFA};
+    QColor navigationItemHover{0xE6, 0xEB, 0xF3};
+    QColor floatingShadow{0x00, 0x00, 0x00, 0x28};
 };
 
 // The one scheme every widget draws with.

@@ -104,6 +104,47 @@ QPushButton[buttonRole="danger"]:disabled { background: %9; color: %6; }
                       rgb(c.disabledContent), rgb(c.outline), rgb(c.primaryHover),
                       rgb(c.outlineVariant))
                  .arg(rgb(c.error), rgb(c.onError), rgb(c.error.lighter(112)));
+    // The add-family form's save bar, under its scrolling fields.
+    sheet += QStringLiteral(R"(
+QWidget#addFamilySaveBar { background: %1; border-top: 1px solid %2; }
+)")
+                 .arg(rgb(c.surface), rgb(c.surfaceVariant));
+    // The title of a screen that is not built yet.
+    sheet += QStringLiteral(R"(
+QLabel#placeholderTitle { font-size: 22px; color: %1; }
+)")
+                 .arg(rgb(c.onSurfaceVariant));
+    // A form field's message under it; the family details' two compact actions by its heading.
+    sheet += QStringLiteral(R"(
+QLabel[fieldError="true"] { color: %1; font-size: 12px; }
+QPushButton#familyDetailsEditButton, QPushButton#familyDetailsDeleteButton {
+    padding: 8px 20px; min-height: 0px;
+}
+QPushButton#familyDetailsDeleteButton:focus { border: 2px solid %2; }
+)")
+                 .arg(rgb(c.error), rgb(c.onSurface));
+    // Lines between parts; the search form's foot bar, section headers and compact buttons.
+    sheet += QStringLiteral(R"(
+QFrame[divider="true"] { color: %1; }
+QWidget#searchFootBar { background: %2; border-top: 1px solid %1; }
+QPushButton[sectionHeader="true"] { border: none; background: transparent; text-align: right; }
+QPushButton[sectionHeader="true"]:focus { background: %3; border-radius: 12px; }
+QPushButton[sectionHeader="true"] QLabel { color: %4; }
+QWidget#searchScreen QPushButton[buttonRole="outlined"] { border-radius: 18px; padding: 7px 18px; }
+QWidget#searchScreen QPushButton[buttonRole="outlined"]:hover { background: %5; }
+QWidget#searchScreen QPushButton[buttonRole="outlined"]:focus { padding: 6px 17px; }
+QWidget#searchScreen QPushButton[buttonRole="outlined"]:disabled { color: %6; }
+QWidget#searchScreen QPushButton[buttonRole="tonal"] { border-radius: 18px; padding: 8px 16px; }
+QWidget#searchScreen QPushButton[buttonRole="tonal"]:hover { background: %7; }
+QWidget#searchScreen QPushButton[buttonRole="tonal"]:focus { padding: 6px 14px; }
+)")
+                 .arg(rgb(c.outlineVariant), rgb(c.surface),
+                      QStringLiteral("rgba(%1, %2, %3, 0.08)")
+                          .arg(c.primary.red())
+                          .arg(c.primary.green())
+                          .arg(c.primary.blue()),
+                      rgb(c.onSurface), rgb(c.primaryContainer), rgb(c.outline),
+                      rgb(c.secondaryContainer.darker(106)));
     return sheet;
 }
 

@@ -18,7 +18,7 @@ AppBar::AppBar(const QString& title, bool showBack, QWidget* parent) : QWidget(p
     if (showBack) {
         back_ = new QToolButton(leading_);
         back_->setObjectName(QStringLiteral("appBarBack"));
-        back_->setIcon(appIcon(AppIcon::ArrowBack, AppColors().onSurface));
+        back_->setIcon(appIcon(AppIcon::ArrowBack, appColors().onSurface));
         back_->setIconSize(QSize(24, 24));
         back_->setAutoRaise(true);
         back_->setToolTip(QStringLiteral("رجوع"));

@@ -3,17 +3,32 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "src/core/theme/app_colors.h"
+
+namespace {
+
+// Set on the bar itself: its buttons keep their look in a shell built without the app theme.
+QString barStyleSheet() {
+    const AppColors& c = appColors();
+    return QStringLiteral(
+               "QWidget#bottomNavigationBar { background: %1; border-top: 1px solid %2; }"
+               "QToolButton { border: none; border-radius: 16px; padding: 8px 20px; color: %3;"
+               " font-size: 13px; background: transparent; }"
+               "QToolButton:hover { background: %4; }"
+               "QToolButton:checked { background: %5; color: %6; font-weight: 600; }")
+        .arg(c.navigationBarBackground.name(), c.surfaceVariant.name(), c.onSurfaceVariant.name(),
+             c.navigationItemHover.name(), c.secondaryContainer.name(),
+             c.onSecondaryContainer.name());
+}
+
+}  // namespace
+
 BottomNavigationBar::BottomNavigationBar(const QStringList& labels, const QStringList& objectNames,
                                          QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("bottomNavigationBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "QWidget#bottomNavigationBar { background: #F1F4FA; border-top: 1px solid #DFE2EB; }"
-        "QToolButton { border: none; border-radius: 16px; padding: 8px 20px; color: #43474E;"
-        " font-size: 13px; background: transparent; }"
-        "QToolButton:hover { background: #E6EBF3; }"
-        "QToolButton:checked { background: #D7E3F7; color: #101C2B; font-weight: 600; }"));
+    setStyleSheet(barStyleSheet());
     setFixedHeight(72);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

@@ -5,7 +5,7 @@
 #include "src/core/theme/app_colors.h"
 
 BusySpinner::BusySpinner(int diameter, QWidget* parent)
-    : QWidget(parent), diameter_(diameter), color_(AppColors().primary) {
+    : QWidget(parent), diameter_(diameter), color_(appColors().primary) {
     setFixedSize(diameter_, diameter_);
     timer_.setInterval(16);
     connect(&timer_, &QTimer::timeout, this, [this] {

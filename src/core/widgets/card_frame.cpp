@@ -26,7 +26,7 @@ void CardFrame::setInteractive(bool interactive) {
 }
 
 void CardFrame::paintEvent(QPaintEvent*) {
-    static const AppColors colors;
+    const AppColors& colors = appColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool accent = highlighted_ || (interactive_ && hasFocus());

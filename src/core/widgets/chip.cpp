@@ -56,7 +56,7 @@ QSize Chip::minimumSizeHint() const {
 }
 
 void Chip::paintEvent(QPaintEvent*) {
-    static const AppColors colors;
+    const AppColors& colors = appColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

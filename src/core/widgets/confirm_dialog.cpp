@@ -1,5 +1,4 @@
 #include "src/core/widgets/confirm_dialog.h"
-#include "src/core/theme/button_role.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +6,8 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "src/core/widgets/form_builders.h"
 
 ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel,
                              const QString& cancelLabel, QWidget* parent)
@@ -29,30 +30,20 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     textLabel->setText(text);
     textLabel->setWordWrap(true);
 
-    cancel_ = new QPushButton(cancelLabel, this);
-    cancel_->setObjectName(QStringLiteral("confirmDialogCancel"));
-    setButtonRole(cancel_, ButtonRole::Text);
-    cancel_->setAutoDefault(false);
-    confirm_ = new QPushButton(confirmLabel, this);
-    confirm_->setObjectName(QStringLiteral("confirmDialogConfirm"));
-    setButtonRole(confirm_, ButtonRole::Filled);
-    confirm_->setAutoDefault(false);
     // Enter confirms, Escape cancels.
-    confirm_->setDefault(true);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtonRow buttons =
+        dialogButtonRow(this, {QStringLiteral("confirmDialogCancel"), cancelLabel},
+                        {QStringLiteral("confirmDialogConfirm"), confirmLabel});
+    cancel_ = buttons.cancel;
+    confirm_ = buttons.confirm;
     connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel_);
-    buttons->addWidget(confirm_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
     layout->addWidget(titleLabel);
     layout->addWidget(textLabel);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     setMinimumWidth(320);
 }
 

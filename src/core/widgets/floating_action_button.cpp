@@ -63,13 +63,13 @@ void FloatingActionButton::place() {
 }
 
 void FloatingActionButton::paintEvent(QPaintEvent*) {
-    static const AppColors colors;
+    const AppColors& colors = appColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -2);
     QPainterPath shadow;
     shadow.addRoundedRect(box.translated(0, 1.5), 16, 16);
-    painter.fillPath(shadow, QColor(0, 0, 0, 40));
+    painter.fillPath(shadow, colors.floatingShadow);
     QPainterPath path;
     path.addRoundedRect(box, 16, 16);
     QColor fill = colors.primaryContainer;

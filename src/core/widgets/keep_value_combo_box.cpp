@@ -5,6 +5,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include "src/core/widgets/form_builders.h"
+
 KeepValueComboBox::KeepValueComboBox(const QStringList& options, Unlisted unlisted, QWidget* parent)
     : QComboBox(parent), options_(options), unlisted_(unlisted) {
     setEditable(false);
@@ -83,6 +85,6 @@ void KeepValueComboBox::paintEvent(QPaintEvent*) {
     // The text's own direction, not the frame's: an Arabic text keeps its trailing marks at its
     // left end.
     painter.setLayoutDirection(Qt::LayoutDirectionAuto);
-    painter.drawText(box, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
+    painter.drawText(box, kArabicLine,
                      fontMetrics().elidedText(shown, Qt::ElideRight, box.width()));
 }

@@ -6,9 +6,25 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "src/core/theme/app_colors.h"
+
 namespace {
+
 constexpr const char* kObjectName = "messageBar";
+
+// Set on the bar itself, not in the app stylesheet: it shows the same over any window, themed
+// or not.
+QString barStyleSheet() {
+    const AppColors& c = appColors();
+    return QStringLiteral(
+               "QFrame#messageBar { background: %1; border-radius: 4px; }"
+               "QLabel#messageBarText { color: %2; font-size: 14px; }"
+               "QPushButton#messageBarAction { color: %3; background: transparent; border: none;"
+               " font-weight: 600; padding: 6px 8px; }")
+        .arg(c.messageBarBackground.name(), c.inverseOnSurface.name(), c.inversePrimary.name());
 }
+
+}  // namespace
 
 MessageBar* MessageBar::show(QWidget* screen, const QString& text, std::optional<Action> action,
                              int durationMs) {
@@ -46,11 +62,7 @@ MessageBar::MessageBar(QWidget* window, QWidget* screen, QString text, std::opti
     : QFrame(window), screen_(screen), text_(std::move(text)), action_(std::move(action)) {
     setObjectName(QString::fromLatin1(kObjectName));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "QFrame#messageBar { background: #323232; border-radius: 4px; }"
-        "QLabel#messageBarText { color: #F1F0F4; font-size: 14px; }"
-        "QPushButton#messageBarAction { color: #9ECAFF; background: transparent; border: none;"
-        " font-weight: 600; padding: 6px 8px; }"));
+    setStyleSheet(barStyleSheet());
 
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("messageBarText"));
@@ -114,6 +126,7 @@ void MessageBar::triggerAction() {
     hide();
     deleteLater();
     if (action && action->onTriggered && screen_) {
+        // The bar is already going: a failing action has nowhere here to be shown.
         try {
             action->onTriggered();
         } catch (...) {

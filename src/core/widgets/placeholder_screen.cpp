@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "src/core/widgets/app_bar.h"
+#include "src/core/widgets/form_builders.h"
 
 PlaceholderScreen::PlaceholderScreen(const QString& objectName, const QString& title, bool embedded,
                                      std::function<void()> onBack, QWidget* parent)
@@ -17,6 +18,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& objectName, const QString& t
         auto* bar = new AppBar(title, static_cast<bool>(onBack), this);
         if (onBack) {
             connect(bar, &AppBar::backRequested, this, [onBack] {
+                // A stand-in says nothing: a step back that fails leaves it where it is.
                 try {
                     onBack();
                 } catch (...) {
@@ -25,11 +27,8 @@ PlaceholderScreen::PlaceholderScreen(const QString& objectName, const QString& t
         }
         layout->addWidget(bar);
     }
-    auto* label = new QLabel(this);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setTextFormat(Qt::PlainText);
+    // Its size and colour come from the app stylesheet.
+    QLabel* label = plainLabel(QStringLiteral("placeholderTitle"), this, Qt::AlignCenter);
     label->setText(title);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 22px; color: #43474E;"));
     layout->addWidget(label, 1);
 }

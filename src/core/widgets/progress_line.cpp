@@ -50,7 +50,7 @@ void ProgressLine::updateTimer() {
 }
 
 void ProgressLine::paintEvent(QPaintEvent*) {
-    static const AppColors colors;
+    const AppColors& colors = appColors();
     QPainter painter(this);
     const QRectF track = rect();
     painter.fillRect(track, colors.primaryContainer);

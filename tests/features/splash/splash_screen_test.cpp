@@ -12,27 +12,17 @@
 
 #include "src/core/widgets/long_press_label.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/widget_driver.h"
 
 namespace {
 
 using testsupport::AppHarness;
+using testsupport::type;
 
 const QString kCamp = QStringLiteral("app_profile_prefs.camp_name");
 const QString kDelegate = QStringLiteral("app_profile_prefs.delegate_name");
 const QString kMobile = QStringLiteral("app_profile_prefs.mobile_name");
 const QString kFlag = QStringLiteral("first_run_prefs.splash_passed");
-
-// Types text key by key, as a keyboard with that layout would (QTest's key clicks take ASCII
-// only).
-void type(QWidget* widget, const QString& text) {
-    ASSERT_NE(widget, nullptr);
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 class SplashTest : public ::testing::Test {
   protected:

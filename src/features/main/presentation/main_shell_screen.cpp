@@ -5,12 +5,11 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "platform/async/failure.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/widgets/bottom_navigation_bar.h"
-#include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/placeholder_screen.h"
+#include "src/core/widgets/screen_action_runner.h"
 #include "src/features/home/presentation/family_list_screen.h"
 
 namespace {
@@ -43,7 +42,10 @@ bool isTabKey(const QString& key) {
 
 MainShellScreen::MainShellScreen(vprov::ProviderContainer& container, const QString& tab,
                                  QWidget* parent)
-    : QWidget(parent), container_(container), tab_(tab) {
+    : QWidget(parent),
+      container_(container),
+      actions_(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      tab_(tab) {
     setObjectName(QStringLiteral("mainShellScreen"));
     selectedIndex_ = indexFromTab(tab_);
 
@@ -75,7 +77,8 @@ MainShellScreen::MainShellScreen(vprov::ProviderContainer& container, const QStr
         // Started, not awaited; by the time it runs the router has placed this shell, so going
         // to another tab reuses it.
         QMetaObject::invokeMethod(
-            this, [this] { restoreLastTabIfNeeded(); }, Qt::QueuedConnection);
+            this, [this] { actions_->guard(this, [this] { restoreLastTabIfNeeded(); }); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -125,11 +128,7 @@ void MainShellScreen::onRouteUpdated(const vrouter::RouteState& state) {
     tab_ = key;
     const int index = indexFromTab(key);
     select(index);
-    try {
-        saveLastTabByIndex(index);
-    } catch (...) {
-        showFailure(std::current_exception());
-    }
+    actions_->guard(this, [this, index] { saveLastTabByIndex(index); });
 }
 
 void MainShellScreen::onApplicationStateChanged(Qt::ApplicationState state) {
@@ -149,19 +148,15 @@ void MainShellScreen::showEvent(QShowEvent* event) {
 }
 
 void MainShellScreen::restoreLastTabIfNeeded() {
-    try {
-        const auto store = container_.read(preferencesStoreProvider);
-        const std::optional<QString> last = store->getString(QLatin1String(kLastTabKey));
-        if (!last || !isTabKey(*last)) {
-            return;
-        }
-        const int index = indexFromTab(*last);
-        if (index != selectedIndex_) {
-            select(index);
-            goToTab(*last);
-        }
-    } catch (...) {
-        showFailure(std::current_exception());
+    const auto store = container_.read(preferencesStoreProvider);
+    const std::optional<QString> last = store->getString(QLatin1String(kLastTabKey));
+    if (!last || !isTabKey(*last)) {
+        return;
+    }
+    const int index = indexFromTab(*last);
+    if (index != selectedIndex_) {
+        select(index);
+        goToTab(*last);
     }
 }
 
@@ -179,24 +174,18 @@ void MainShellScreen::checkUpdatesOnce() {
 }
 
 void MainShellScreen::runStartHook() {
-    try {
-        checkUpdatesOnce();
-    } catch (...) {
-        showFailure(std::current_exception());
-    }
+    actions_->guard(this, [this] { checkUpdatesOnce(); });
 }
 
 void MainShellScreen::onTabTapped(int index) {
     if (index == selectedIndex_) {
         return;
     }
-    try {
+    actions_->guard(this, [this, index] {
         select(index);
         saveLastTabByIndex(index);
         goToTab(tabKey(index));
-    } catch (...) {
-        showFailure(std::current_exception());
-    }
+    });
 }
 
 void MainShellScreen::select(int index) {
@@ -207,8 +196,4 @@ void MainShellScreen::select(int index) {
 
 void MainShellScreen::goToTab(const QString& key) {
     container_.read(appRouterProvider)->go(QStringLiteral("/main/") + key);
-}
-
-void MainShellScreen::showFailure(const std::exception_ptr& error) {
-    MessageBar::show(this, vasync::failureText(error));
 }

@@ -8,6 +8,7 @@
 
 class BottomNavigationBar;
 class QStackedWidget;
+class ScreenActionRunner;
 
 // The main frame: four tab screens kept alive in one stack, a bottom navigation bar, the last
 // chosen tab remembered, and the automatic update check once per shell. The routes "/main" and
@@ -47,10 +48,10 @@ class MainShellScreen : public QWidget, public vrouter::RoutedPage {
     void onTabTapped(int index);
     void select(int index);
     void goToTab(const QString& key);
-    void showFailure(const std::exception_ptr& error);
     QWidget* buildTabScreen(int index);
 
     vprov::ProviderContainer& container_;
+    ScreenActionRunner* actions_ = nullptr;
     QString tab_;
     int selectedIndex_ = 0;
     QStackedWidget* stack_ = nullptr;

@@ -1,35 +1,31 @@
 #include "src/features/splash/presentation/splash_screen.h"
-#include "src/core/widgets/centred_scroll_column.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "platform/async/failure.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/services/profile_checks.h"
-#include "src/core/utils/digits.h"
 #include "src/core/theme/app_colors.h"
+#include "src/core/utils/digits.h"
+#include "src/core/widgets/centred_scroll_column.h"
+#include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/long_press_label.h"
 #include "src/core/widgets/message_bar.h"
+#include "src/core/widgets/screen_action_runner.h"
 #include "src/core/widgets/text_block.h"
-#include "src/core/theme/button_role.h"
+#include "src/features/splash/presentation/app_description.h"
+#include "src/features/splash/presentation/profile_fields.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("تطبيق Velmora");
 const QString kCampLinePrefix = QStringLiteral("المخيم: ");
-const QString kDescription = QStringLiteral(
-    "تطبيق Velmora يساعد المؤسسات والمناديب والمخاتير في:\n• إدارة بيانات العائلات وإضافة/تعديل "
-    "الأفراد\n• تنظيم المساعدات وتتبع الدفع والاستلام حسب التاريخ\n• الاستيراد والتصدير من ملفات "
-    "Excel مع التحقق من الأخطاء\n• النسخ الاحتياطي اليدوي واليومي (اختياري)\n\nاضغط \"ابدأ\" "
-    "للمتابعة.");
 const QString kEditHint = QStringLiteral("يمكنك تعديل الاسمَين ثم الضغط على \"ابدأ\" للحفظ");
 const QString kCampMissing = QStringLiteral("اكتب اسم المخيم");
 const QString kDelegateMissing = QStringLiteral("اكتب اسم المندوب");
@@ -37,11 +33,6 @@ const QString kMobileMissing = QStringLiteral("اكتب رقم الجوال");
 const QString kMobileInvalid = QStringLiteral("رقم الجوال غير صالح. أدخل من 9 إلى 15 رقم.");
 const QString kSaved = QStringLiteral("تم الحفظ");
 
-// Arabic text sits at the right edge; without AlignAbsolute a right-to-left paragraph would
-// read AlignRight as its trailing (left) side.
-constexpr Qt::Alignment kArabicAlignment = Qt::AlignRight | Qt::AlignAbsolute;
-constexpr int kNameMaxLength = 40;
-constexpr int kMobileMaxLength = 15;
 constexpr int kContentWidth = 560;
 
 QFrame* card(const QString& objectName, QWidget* parent) {
@@ -53,7 +44,7 @@ QFrame* card(const QString& objectName, QWidget* parent) {
 
 // A tent under a roof line, drawn rather than lettered: no font is needed for it.
 QPixmap logoPixmap(int size, qreal ratio) {
-    const AppColors colors;
+    const AppColors& colors = appColors();
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -74,7 +65,7 @@ QPixmap logoPixmap(int size, qreal ratio) {
 
 // The forward arrow of a left-to-right layout, in the filled button's text colour.
 QIcon forwardArrowIcon(int size, qreal ratio) {
-    const AppColors colors;
+    const AppColors& colors = appColors();
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -88,27 +79,14 @@ QIcon forwardArrowIcon(int size, qreal ratio) {
     return QIcon(pixmap);
 }
 
-QLineEdit* profileField(const QString& objectName, int maxLength, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setMaxLength(maxLength);
-    return field;
-}
-
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("fieldLabel", true);
-    label->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    return label;
-}
-
 }  // namespace
 
 SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
       prefs_(container.read(appProfilePrefsProvider)),
-      firstRun_(container.read(firstRunPrefsProvider)) {
+      firstRun_(container.read(firstRunPrefsProvider)),
+      actions_(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
     setObjectName(QStringLiteral("splashScreen"));
     setAutoFillBackground(true);
 
@@ -131,12 +109,11 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     column->addWidget(buildDescriptionCard());
     column->addWidget(buildProfileForm());
 
-    startButton_ = new QPushButton(QStringLiteral("ابدأ"), content);
-    startButton_->setObjectName(QStringLiteral("splashStartButton"));
-    setButtonRole(startButton_, ButtonRole::Filled);
+    startButton_ = roleButton(QStringLiteral("splashStartButton"), QStringLiteral("ابدأ"),
+                              ButtonRole::Filled, content);
     startButton_->setIcon(forwardArrowIcon(18, devicePixelRatioF()));
-    startButton_->setCursor(Qt::PointingHandCursor);
-    connect(startButton_, &QPushButton::clicked, this, &SplashScreen::startPressed);
+    connect(startButton_, &QPushButton::clicked, this,
+            [this] { actions_->guard(this, [this] { onStartPressed(); }); });
     column->addWidget(startButton_);
     column->addStretch();
 
@@ -144,7 +121,7 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     // Started, not awaited: the first reads come back on a later turn of the event loop, after
     // the router has placed this screen.
     QMetaObject::invokeMethod(
-        this, [this] { bootstrap(); }, Qt::QueuedConnection);
+        this, [this] { actions_->guard(this, [this] { bootstrap(); }); }, Qt::QueuedConnection);
 }
 
 QWidget* SplashScreen::buildHeaderCard() {
@@ -164,23 +141,12 @@ QWidget* SplashScreen::buildHeaderCard() {
     title_->setTextFormat(Qt::PlainText);
     title_->setText(kTitle);
     title_->setAlignment(Qt::AlignCenter);
-    QFont titleFont = title_->font();
-    titleFont.setPixelSize(22);
-    titleFont.setWeight(QFont::Bold);
-    title_->setFont(titleFont);
-    connect(title_, &LongPressLabel::longPressed, this, [this] {
-        try {
-            onTitleLongPress();
-        } catch (...) {
-            showFailure(std::current_exception());
-        }
-    });
+    setFontSize(title_, 22, QFont::Bold);
+    connect(title_, &LongPressLabel::longPressed, this,
+            [this] { actions_->guard(this, [this] { onTitleLongPress(); }); });
     layout->addWidget(title_);
 
-    campLine_ = new QLabel(header);
-    campLine_->setObjectName(QStringLiteral("splashCampLine"));
-    campLine_->setTextFormat(Qt::PlainText);
-    campLine_->setAlignment(Qt::AlignCenter);
+    campLine_ = plainLabel(QStringLiteral("splashCampLine"), header, Qt::AlignCenter);
     campLine_->hide();
     layout->addWidget(campLine_);
     return header;
@@ -190,11 +156,7 @@ QWidget* SplashScreen::buildDescriptionCard() {
     QFrame* description = card(QStringLiteral("splashDescriptionCard"), this);
     auto* layout = new QVBoxLayout(description);
     layout->setContentsMargins(20, 16, 20, 16);
-    auto* text = new TextBlock(description);
-    text->setObjectName(QStringLiteral("splashDescription"));
-    text->setText(kDescription);
-    text->setAlignment(Qt::AlignRight);
-    layout->addWidget(text);
+    layout->addWidget(appDescription(QStringLiteral("splashDescription"), description));
     return description;
 }
 
@@ -203,49 +165,25 @@ QWidget* SplashScreen::buildProfileForm() {
     auto* layout = new QVBoxLayout(profileForm_);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);
-
-    campField_ = profileField(QStringLiteral("splashCampField"), kNameMaxLength, profileForm_);
-    campField_->setAlignment(kArabicAlignment);
-    delegateField_ =
-        profileField(QStringLiteral("splashDelegateField"), kNameMaxLength, profileForm_);
-    delegateField_->setAlignment(kArabicAlignment);
-    mobileField_ =
-        profileField(QStringLiteral("splashMobileField"), kMobileMaxLength, profileForm_);
-    // Typing and pasting take ASCII digits only; a stored value set into the field is folded
-    // when the profile is saved.
-    mobileField_->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,15}")), mobileField_));
-    mobileField_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-
-    const std::pair<QString, QLineEdit*> rows[] = {
-        {QStringLiteral("اسم المخيم"), campField_},
-        {QStringLiteral("اسم المندوب"), delegateField_},
-        {QStringLiteral("رقم الجوال"), mobileField_},
-    };
-    for (const auto& [label, field] : rows) {
-        layout->addWidget(fieldLabel(label, profileForm_));
-        layout->addWidget(field);
-        layout->addSpacing(2);
-    }
+    const ProfileFields fields = addProfileFields(layout, QStringLiteral("splash"), profileForm_);
+    campField_ = fields.camp;
+    delegateField_ = fields.delegate;
+    mobileField_ = fields.mobile;
     connect(campField_, &QLineEdit::textChanged, this, &SplashScreen::updateCampLine);
     return profileForm_;
 }
 
 void SplashScreen::bootstrap() {
-    try {
-        const std::optional<QString> camp = prefs_.getCampName();
-        const std::optional<QString> delegate = prefs_.getDelegateName();
-        const std::optional<QString> mobile = prefs_.getMobileName();
-        campField_->setText(camp.value_or(QString()));
-        delegateField_->setText(delegate.value_or(QString()));
-        mobileField_->setText(mobile.value_or(QString()));
-        const bool complete = camp && delegate && mobile;
-        setProfileFormShown(!complete);
-        if (firstRun_.hasPassedSplash() && complete) {
-            goNextOnce();
-        }
-    } catch (...) {
-        showFailure(std::current_exception());
+    const std::optional<QString> camp = prefs_.getCampName();
+    const std::optional<QString> delegate = prefs_.getDelegateName();
+    const std::optional<QString> mobile = prefs_.getMobileName();
+    campField_->setText(camp.value_or(QString()));
+    delegateField_->setText(delegate.value_or(QString()));
+    mobileField_->setText(mobile.value_or(QString()));
+    const bool complete = camp && delegate && mobile;
+    setProfileFormShown(!complete);
+    if (firstRun_.hasPassedSplash() && complete) {
+        goNextOnce();
     }
 }
 
@@ -255,14 +193,6 @@ void SplashScreen::goNextOnce() {
     }
     navigating_ = true;
     container_.read(appRouterProvider)->go(QString::fromLatin1(kNextLocation));
-}
-
-void SplashScreen::startPressed() {
-    try {
-        onStartPressed();
-    } catch (...) {
-        showFailure(std::current_exception());
-    }
 }
 
 void SplashScreen::onStartPressed() {
@@ -316,8 +246,4 @@ void SplashScreen::updateCampLine() {
 
 void SplashScreen::showMessage(const QString& text) {
     MessageBar::show(this, text);
-}
-
-void SplashScreen::showFailure(const std::exception_ptr& error) {
-    MessageBar::show(this, vasync::failureText(error));
 }

@@ -10,6 +10,7 @@ class LongPressLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ScreenActionRunner;
 
 // The start screen: asks once for the delegate's profile, keeps it, and leads on to the main
 // shell; on later starts it passes straight on when the profile is complete and the first run
@@ -28,11 +29,9 @@ class SplashScreen : public QWidget {
     void goNextOnce();
     void onStartPressed();
     void onTitleLongPress();
-    void startPressed();
     void setProfileFormShown(bool shown);
     void updateCampLine();
     void showMessage(const QString& text);
-    void showFailure(const std::exception_ptr& error);
 
     QWidget* buildHeaderCard();
     QWidget* buildDescriptionCard();
@@ -41,6 +40,7 @@ class SplashScreen : public QWidget {
     vprov::ProviderContainer& container_;
     AppProfilePrefs prefs_;
     FirstRunPrefs firstRun_;
+    ScreenActionRunner* actions_ = nullptr;
 
     LongPressLabel* title_ = nullptr;
     QLabel* campLine_ = nullptr;
