@@ -13,17 +13,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
-#include <concepts>
 
 #include "src/core/register/option_lists.h"
 #include "src/core/theme/app_colors.h"
 #include "src/core/utils/age_text.h"
+#include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/keep_value_combo_box.h"
-#include "src/core/theme/button_role.h"
+#include "src/core/widgets/screen_action_runner.h"
 
 namespace {
 
-constexpr Qt::Alignment kArabicAlignment = Qt::AlignRight | Qt::AlignAbsolute;
 constexpr int kDialogWidth = 560;
 const QDate kFirstBirthDate(1900, 1, 1);
 const QDate kDefaultPickerDate(2000, 1, 1);
@@ -58,14 +57,13 @@ class BirthDateCharacters : public QValidator {
 enum class PickerGlyph { calendar, list };
 
 QIcon pickerIcon(PickerGlyph glyph) {
-    static const AppColors colors;
     constexpr qreal kRatio = 2.0;
     QPixmap pixmap(QSize(24, 24) * kRatio);
     pixmap.setDevicePixelRatio(kRatio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors.primary, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(appColors().primary, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (glyph == PickerGlyph::calendar) {
         p.drawRoundedRect(QRectF(4, 5.5, 16, 14.5), 2, 2);
         p.drawLine(QPointF(4, 10), QPointF(20, 10));
@@ -80,33 +78,10 @@ QIcon pickerIcon(PickerGlyph glyph) {
     return QIcon(pixmap);
 }
 
-// A slot body that lets nothing escape into Qt.
-template <class F>
-auto guarded(F body) {
-    // Constrained, so that Qt can tell how many of a signal's arguments the body takes.
-    return [body = std::move(body)](
-        auto&&... args) requires std::invocable<const F&, decltype(args)...> {
-        try {
-            body(std::forward<decltype(args)>(args)...);
-        } catch (...) {
-        }
-    };
-}
-
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("fieldLabel", true);
-    label->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    return label;
-}
-
+// A field's message under it, hidden while the field passes; the theme draws it by property.
 QLabel* errorLabel(const QString& objectName, QWidget* parent) {
-    static const AppColors colors;
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.error.name()));
+    QLabel* label = plainLabel(objectName, parent);
+    label->setProperty("fieldError", true);
     label->hide();
     return label;
 }
@@ -114,13 +89,6 @@ QLabel* errorLabel(const QString& objectName, QWidget* parent) {
 void setError(QLabel* label, const std::optional<QString>& message) {
     label->setText(message.value_or(QString()));
     label->setVisible(message.has_value());
-}
-
-QLineEdit* textField(const QString& objectName, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setAlignment(kArabicAlignment);
-    return field;
 }
 
 // The check box sits at the right edge, where the Arabic form reads from.
@@ -137,30 +105,20 @@ std::optional<QString> comboValue(const QString& text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-QPushButton* dialogButton(const QString& text, const QString& objectName, bool filled,
-                          QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    setButtonRole(button, filled ? ButtonRole::Filled : ButtonRole::Text);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(cancel);
-    row->addWidget(confirm);
+// The kit's closing buttons, each also pressed by Enter while it has the focus, as these
+// dialogs' buttons always were: Enter on a focused "إلغاء" cancels.
+DialogButtonRow closingButtons(QDialog* dialog, const DialogButtonSpec& cancel,
+                               const DialogButtonSpec& confirm) {
+    DialogButtonRow row = dialogButtonRow(dialog, cancel, confirm);
+    row.cancel->setAutoDefault(true);
+    row.confirm->setAutoDefault(true);
     return row;
 }
 
 QLabel* dialogTitle(const QString& text, QWidget* parent) {
-    auto* title = new QLabel(parent);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setTextFormat(Qt::PlainText);
+    QLabel* title = plainLabel(QStringLiteral("dialogTitle"), parent);
     title->setText(text);
-    title->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    setFontSize(title, 20);
     return title;
 }
 
@@ -170,10 +128,11 @@ DetailsPersonEditorDialog::DetailsPersonEditorDialog(const std::optional<Person>
                                                      const PersonHealthCodes& codes,
                                                      QWidget* parent, Clock clock)
     : QDialog(parent),
-      form_(person, codes),
-      clock_(std::move(clock)),
-      promise_(std::make_shared<QPromise<std::optional<PersonDraft>>>()) {
-    promise_->start();
+      _form(person, codes),
+      _clock(std::move(clock)),
+      _promise(std::make_shared<QPromise<std::optional<PersonDraft>>>()),
+      _actions(new ScreenActionRunner(this)) {
+    _promise->start();
     setObjectName(QStringLiteral("detailsPersonEditorDialog"));
     const QString title = person ? QStringLiteral("تعديل فرد") : QStringLiteral("إضافة فرد");
     setWindowTitle(title);
@@ -185,36 +144,36 @@ DetailsPersonEditorDialog::DetailsPersonEditorDialog(const std::optional<Person>
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Not a tab stop of its own: focus moving through the fields scrolls it.
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(buildForm());
+    scroll->setWidget(_buildForm());
 
-    cancel_ =
-        dialogButton(QStringLiteral("إلغاء"), QStringLiteral("detailsPersonCancel"), false, this);
-    save_ = dialogButton(QStringLiteral("حفظ"), QStringLiteral("detailsPersonSave"), true, this);
-    save_->setDefault(true);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save_, &QPushButton::clicked, this, [this] {
+    const DialogButtonRow buttons =
+        closingButtons(this, {QStringLiteral("detailsPersonCancel"), QStringLiteral("إلغاء")},
+                       {QStringLiteral("detailsPersonSave"), QStringLiteral("حفظ")});
+    connect(buttons.confirm, &QPushButton::clicked, this, [this] {
         try {
-            save();
+            _save();
         } catch (...) {
-            finishWith(std::nullopt);
+            // A draft that cannot be made closes the editor without one: the caller never waits.
+            _finishWith(std::nullopt);
             reject();
         }
     });
-    connect(this, &QDialog::finished, this, guarded([this] { finishWith(std::nullopt); }));
+    // Settling the promise cannot throw.
+    connect(this, &QDialog::finished, this, [this] { _finishWith(std::nullopt); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(dialogTitle(title, this));
     layout->addWidget(scroll, 1);
-    layout->addLayout(buttonRow(cancel_, save_));
+    layout->addLayout(buttons.layout);
     setFixedWidth(kDialogWidth);
     resize(kDialogWidth, 720);
-    refresh();
+    _refresh();
 }
 
 DetailsPersonEditorDialog::~DetailsPersonEditorDialog() {
-    finishWith(std::nullopt);
+    _finishWith(std::nullopt);
 }
 
 QFuture<std::optional<PersonDraft>> DetailsPersonEditorDialog::edit(
@@ -227,11 +186,11 @@ QFuture<std::optional<PersonDraft>> DetailsPersonEditorDialog::edit(
     return future;
 }
 
-QDateTime DetailsPersonEditorDialog::now() const {
-    return clock_ ? clock_() : QDateTime::currentDateTime();
+QDateTime DetailsPersonEditorDialog::_now() const {
+    return _clock ? _clock() : QDateTime::currentDateTime();
 }
 
-QWidget* DetailsPersonEditorDialog::buildForm() {
+QWidget* DetailsPersonEditorDialog::_buildForm() {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("detailsPersonForm"));
     auto* column = new QVBoxLayout(content);
@@ -242,100 +201,95 @@ QWidget* DetailsPersonEditorDialog::buildForm() {
     };
 
     column->addWidget(fieldLabel(QStringLiteral("الاسم"), content));
-    _name = textField(QStringLiteral("detailsPersonName"), content);
-    _name->setText(form_.name);
+    _name = lineField(QStringLiteral("detailsPersonName"), content);
+    _name->setText(_form.name);
     column->addWidget(_name);
-    nameError_ = errorLabel(QStringLiteral("detailsPersonNameError"), content);
-    column->addWidget(nameError_);
+    _nameError = errorLabel(QStringLiteral("detailsPersonNameError"), content);
+    column->addWidget(_nameError);
     gap();
 
     column->addWidget(fieldLabel(QStringLiteral("رقم الهوية (9 أرقام)"), content));
-    _nationalId = textField(QStringLiteral("detailsPersonNationalId"), content);
+    _nationalId = lineField(QStringLiteral("detailsPersonNationalId"), content);
     _nationalId->setInputMethodHints(Qt::ImhDigitsOnly);
-    _nationalId->setText(form_.nationalId);
+    _nationalId->setText(_form.nationalId);
     column->addWidget(_nationalId);
-    nationalIdError_ = errorLabel(QStringLiteral("detailsPersonNationalIdError"), content);
-    column->addWidget(nationalIdError_);
+    _nationalIdError = errorLabel(QStringLiteral("detailsPersonNationalIdError"), content);
+    column->addWidget(_nationalIdError);
     gap();
 
     column->addWidget(fieldLabel(QStringLiteral("تاريخ الميلاد"), content));
-    _birthDate = textField(QStringLiteral("detailsPersonBirthDate"), content);
+    _birthDate = lineField(QStringLiteral("detailsPersonBirthDate"), content);
     _birthDate->setPlaceholderText(QStringLiteral("YYYY-MM-DD أو DD-MM-YYYY"));
     _birthDate->setInputMethodHints(Qt::ImhDate | Qt::ImhPreferNumbers);
-    _birthDate->setText(form_.birthDate);
+    _birthDate->setText(_form.birthDate);
     _birthDate->setValidator(new BirthDateCharacters(_birthDate));
-    calendarButton_ = new QToolButton(content);
-    calendarButton_->setObjectName(QStringLiteral("detailsPersonCalendarButton"));
-    calendarButton_->setIcon(pickerIcon(PickerGlyph::calendar));
-    calendarButton_->setIconSize(QSize(24, 24));
-    calendarButton_->setToolTip(QStringLiteral("اختيار التاريخ"));
-    calendarButton_->setAutoRaise(true);
-    calendarButton_->setCursor(Qt::PointingHandCursor);
-    connect(calendarButton_, &QToolButton::clicked, this, guarded([this] { _pickBirthDate(); }));
+    _calendarButton = new QToolButton(content);
+    _calendarButton->setObjectName(QStringLiteral("detailsPersonCalendarButton"));
+    _calendarButton->setIcon(pickerIcon(PickerGlyph::calendar));
+    _calendarButton->setIconSize(QSize(24, 24));
+    _calendarButton->setToolTip(QStringLiteral("اختيار التاريخ"));
+    _calendarButton->setAutoRaise(true);
+    _calendarButton->setCursor(Qt::PointingHandCursor);
+    connect(_calendarButton, &QToolButton::clicked, this,
+            [this] { _actions->guard(this, [this] { _pickBirthDate(); }); });
     auto* dateRow = new QHBoxLayout;
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->addWidget(_birthDate, 1);
-    dateRow->addWidget(calendarButton_);
+    dateRow->addWidget(_calendarButton);
     column->addLayout(dateRow);
-    birthDateError_ = errorLabel(QStringLiteral("detailsPersonBirthDateError"), content);
-    column->addWidget(birthDateError_);
-    ageLine_ = new QLabel(content);
-    ageLine_->setObjectName(QStringLiteral("detailsPersonAgeLine"));
-    ageLine_->setTextFormat(Qt::PlainText);
-    ageLine_->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    ageLine_->setStyleSheet(QStringLiteral("font-size: 12px;"));
-    column->addWidget(ageLine_);
+    _birthDateError = errorLabel(QStringLiteral("detailsPersonBirthDateError"), content);
+    column->addWidget(_birthDateError);
+    _ageLine = plainLabel(QStringLiteral("detailsPersonAgeLine"), content);
+    setFontSize(_ageLine, 12);
+    column->addWidget(_ageLine);
     gap();
 
     column->addWidget(fieldLabel(QStringLiteral("الجنس"), content));
-    gender_ = new KeepValueComboBox(genderOptions(), KeepValueComboBox::Unlisted::Offer, content);
-    gender_->setObjectName(QStringLiteral("detailsPersonGender"));
-    column->addWidget(gender_);
+    _gender = dropDown(QStringLiteral("detailsPersonGender"), genderOptions(),
+                       KeepValueComboBox::Unlisted::Offer, content);
+    column->addWidget(_gender);
     gap();
 
-    relationRow_ = new QWidget(content);
-    auto* relationLayout = new QVBoxLayout(relationRow_);
+    _relationRow = new QWidget(content);
+    auto* relationLayout = new QVBoxLayout(_relationRow);
     relationLayout->setContentsMargins(0, 0, 0, 0);
     relationLayout->setSpacing(4);
-    relationLayout->addWidget(fieldLabel(QStringLiteral("صلة القرابة"), relationRow_));
-    relation_ =
-        new KeepValueComboBox(relationOptions(), KeepValueComboBox::Unlisted::Offer, relationRow_);
-    relation_->setObjectName(QStringLiteral("detailsPersonRelation"));
-    relationLayout->addWidget(relation_);
-    relationError_ = errorLabel(QStringLiteral("detailsPersonRelationError"), relationRow_);
-    relationLayout->addWidget(relationError_);
-    column->addWidget(relationRow_);
+    relationLayout->addWidget(fieldLabel(QStringLiteral("صلة القرابة"), _relationRow));
+    _relation = dropDown(QStringLiteral("detailsPersonRelation"), relationOptions(),
+                         KeepValueComboBox::Unlisted::Offer, _relationRow);
+    relationLayout->addWidget(_relation);
+    _relationError = errorLabel(QStringLiteral("detailsPersonRelationError"), _relationRow);
+    relationLayout->addWidget(_relationError);
+    column->addWidget(_relationRow);
 
-    maritalRow_ = new QWidget(content);
-    auto* maritalLayout = new QVBoxLayout(maritalRow_);
+    _maritalRow = new QWidget(content);
+    auto* maritalLayout = new QVBoxLayout(_maritalRow);
     maritalLayout->setContentsMargins(0, 0, 0, 0);
     maritalLayout->setSpacing(4);
-    maritalLayout->addWidget(fieldLabel(QStringLiteral("الحالة الاجتماعية"), maritalRow_));
-    marital_ = new KeepValueComboBox(maritalStatusOptions(), KeepValueComboBox::Unlisted::Offer,
-                                     maritalRow_);
-    marital_->setObjectName(QStringLiteral("detailsPersonMarital"));
-    maritalLayout->addWidget(marital_);
-    column->addWidget(maritalRow_);
+    maritalLayout->addWidget(fieldLabel(QStringLiteral("الحالة الاجتماعية"), _maritalRow));
+    _marital = dropDown(QStringLiteral("detailsPersonMarital"), maritalStatusOptions(),
+                        KeepValueComboBox::Unlisted::Offer, _maritalRow);
+    maritalLayout->addWidget(_marital);
+    column->addWidget(_maritalRow);
     gap();
 
-    head_ = new QCheckBox(QStringLiteral("رب الأسرة"), content);
-    head_->setObjectName(QStringLiteral("detailsPersonHead"));
-    column->addWidget(rightAligned(head_, content));
+    _head = new QCheckBox(QStringLiteral("رب الأسرة"), content);
+    _head->setObjectName(QStringLiteral("detailsPersonHead"));
+    column->addWidget(rightAligned(_head, content));
 
-    femaleRow_ = new QWidget(content);
-    auto* femaleLayout = new QHBoxLayout(femaleRow_);
+    _femaleRow = new QWidget(content);
+    auto* femaleLayout = new QHBoxLayout(_femaleRow);
     femaleLayout->setContentsMargins(0, 0, 0, 0);
     femaleLayout->addStretch();
-    lactating_ = new QCheckBox(QStringLiteral("مرضع"), femaleRow_);
-    lactating_->setObjectName(QStringLiteral("detailsPersonLactating"));
-    pregnant_ = new QCheckBox(QStringLiteral("حامل"), femaleRow_);
-    pregnant_->setObjectName(QStringLiteral("detailsPersonPregnant"));
-    femaleLayout->addWidget(lactating_);
-    femaleLayout->addWidget(pregnant_);
-    column->addWidget(femaleRow_);
+    _lactating = new QCheckBox(QStringLiteral("مرضع"), _femaleRow);
+    _lactating->setObjectName(QStringLiteral("detailsPersonLactating"));
+    _pregnant = new QCheckBox(QStringLiteral("حامل"), _femaleRow);
+    _pregnant->setObjectName(QStringLiteral("detailsPersonPregnant"));
+    femaleLayout->addWidget(_lactating);
+    femaleLayout->addWidget(_pregnant);
+    column->addWidget(_femaleRow);
     // Tab order follows the reading order, right to left.
-    QWidget::setTabOrder(head_, pregnant_);
-    QWidget::setTabOrder(pregnant_, lactating_);
+    chainTabOrder({_head, _pregnant, _lactating});
     gap();
 
     for (HealthKind kind : kHealthKinds) {
@@ -347,48 +301,40 @@ QWidget* DetailsPersonEditorDialog::buildForm() {
     _notes = new QPlainTextEdit(content);
     _notes->setObjectName(QStringLiteral("detailsPersonNotes"));
     _notes->setTabChangesFocus(true);
-    _notes->setPlainText(form_.notes);
+    _notes->setPlainText(_form.notes);
     const int lineHeight = _notes->fontMetrics().lineSpacing();
     _notes->setFixedHeight(2 * lineHeight + 2 * 12 + 4);
     column->addWidget(_notes);
     column->addStretch();
 
-    connect(_name, &QLineEdit::textChanged, this,
-            guarded([this](const QString& text) { form_.name = text; }));
+    // Plain assignments to the form's texts and flags: nothing here throws.
+    connect(_name, &QLineEdit::textChanged, this, [this](const QString& text) { _form.name = text; });
     connect(_nationalId, &QLineEdit::textChanged, this,
-            guarded([this](const QString& text) { form_.nationalId = text; }));
-    connect(_birthDate, &QLineEdit::textChanged, this, guarded([this](const QString& text) {
-                form_.birthDate = text;
-                refresh();
-            }));
+            [this](const QString& text) { _form.nationalId = text; });
     connect(_notes, &QPlainTextEdit::textChanged, this,
-            guarded([this] { form_.notes = _notes->toPlainText(); }));
-    connect(gender_, &KeepValueComboBox::valueChosen, this, guarded([this](const QString& value) {
-                form_.setGender(comboValue(value));
-                refresh();
-            }));
-    connect(relation_, &KeepValueComboBox::valueChosen, this, guarded([this](const QString& value) {
-                form_.setRelation(comboValue(value));
-                refresh();
-            }));
-    connect(marital_, &KeepValueComboBox::valueChosen, this, guarded([this](const QString& value) {
-                form_.setMaritalStatus(comboValue(value));
-                refresh();
-            }));
-    connect(head_, &QCheckBox::toggled, this, guarded([this](bool on) {
-                form_.setHead(on);
-                refresh();
-            }));
-    connect(pregnant_, &QCheckBox::toggled, this,
-            guarded([this](bool on) { form_.setPregnant(on); }));
-    connect(lactating_, &QCheckBox::toggled, this,
-            guarded([this](bool on) { form_.setLactating(on); }));
+            [this] { _form.notes = _notes->toPlainText(); });
+    connect(_pregnant, &QCheckBox::toggled, this, [this](bool on) { _form.setPregnant(on); });
+    connect(_lactating, &QCheckBox::toggled, this, [this](bool on) { _form.setLactating(on); });
+
+    connect(_birthDate, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _change([&] { _form.birthDate = text; }); });
+    connect(_gender, &KeepValueComboBox::valueChosen, this, [this](const QString& value) {
+        _change([&] { _form.setGender(comboValue(value)); });
+    });
+    connect(_relation, &KeepValueComboBox::valueChosen, this, [this](const QString& value) {
+        _change([&] { _form.setRelation(comboValue(value)); });
+    });
+    connect(_marital, &KeepValueComboBox::valueChosen, this, [this](const QString& value) {
+        _change([&] { _form.setMaritalStatus(comboValue(value)); });
+    });
+    connect(_head, &QCheckBox::toggled, this,
+            [this](bool on) { _change([&] { _form.setHead(on); }); });
     return content;
 }
 
 QWidget* DetailsPersonEditorDialog::_healthCodeSelector(HealthKind kind, QWidget* parent) {
     const QString key = healthKindKey(kind);
-    HealthSelectorWidgets& widgets = health_[static_cast<size_t>(kind)];
+    HealthSelectorWidgets& widgets = _health[static_cast<size_t>(kind)];
 
     auto* selector = new QWidget(parent);
     selector->setObjectName(QStringLiteral("detailsPersonSelector") + key);
@@ -410,27 +356,22 @@ QWidget* DetailsPersonEditorDialog::_healthCodeSelector(HealthKind kind, QWidget
     pick->setCursor(Qt::PointingHandCursor);
     pick->setAutoDefault(false);
     details->addWidget(rightAligned(pick, widgets.details));
-    widgets.summary = new QLabel(widgets.details);
-    widgets.summary->setObjectName(QStringLiteral("detailsPersonSummary") + key);
-    widgets.summary->setTextFormat(Qt::PlainText);
+    widgets.summary = plainLabel(QStringLiteral("detailsPersonSummary") + key, widgets.details);
     widgets.summary->setWordWrap(true);
-    widgets.summary->setAlignment(kArabicAlignment | Qt::AlignVCenter);
     details->addWidget(widgets.summary);
     layout->addWidget(widgets.details);
 
-    connect(widgets.has, &QCheckBox::toggled, this, guarded([this, kind](bool on) {
-                form_.setHasKind(kind, on);
-                refresh();
-            }));
+    connect(widgets.has, &QCheckBox::toggled, this,
+            [this, kind](bool on) { _change([&] { _form.setHasKind(kind, on); }); });
     connect(pick, &QPushButton::clicked, this,
-            guarded([this, kind] { _openHealthSelectionDialog(kind); }));
+            [this, kind] { _actions->guard(this, [&] { _openHealthSelectionDialog(kind); }); });
     return selector;
 }
 
 void DetailsPersonEditorDialog::_openHealthSelectionDialog(HealthKind kind) {
     // The selector stays in view under its list, whichever way the list was opened.
     if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("detailsPersonScroll"))) {
-        scroll->ensureWidgetVisible(health_[static_cast<size_t>(kind)].details);
+        scroll->ensureWidgetVisible(_health[static_cast<size_t>(kind)].details);
     }
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("healthSelectionDialog"));
@@ -438,7 +379,7 @@ void DetailsPersonEditorDialog::_openHealthSelectionDialog(HealthKind kind) {
     const QString title = QStringLiteral("اختيار ") + healthKindLabel(kind);
     dialog->setWindowTitle(title);
 
-    auto copy = std::make_shared<QStringList>(form_.codes(kind));
+    auto copy = std::make_shared<QStringList>(_form.codes(kind));
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(6);
@@ -447,36 +388,32 @@ void DetailsPersonEditorDialog::_openHealthSelectionDialog(HealthKind kind) {
         auto* box = new QCheckBox(entry.nameAr, dialog);
         box->setObjectName(QStringLiteral("healthCode_") + entry.code);
         box->setChecked(copy->contains(entry.code));
-        connect(box, &QCheckBox::toggled, dialog, guarded([copy, code = entry.code](bool on) {
-                    if (on && !copy->contains(code)) {
-                        copy->append(code);
-                    } else if (!on) {
-                        copy->removeAll(code);
-                    }
-                }));
+        // Edits of a list of codes: nothing here throws.
+        connect(box, &QCheckBox::toggled, dialog, [copy, code = entry.code](bool on) {
+            if (on && !copy->contains(code)) {
+                copy->append(code);
+            } else if (!on) {
+                copy->removeAll(code);
+            }
+        });
         layout->addWidget(box);
     }
-    auto* cancel = dialogButton(QStringLiteral("إلغاء"), QStringLiteral("healthSelectionCancel"),
-                                false, dialog);
-    auto* confirm = dialogButton(QStringLiteral("اعتماد"), QStringLiteral("healthSelectionConfirm"),
-                                 true, dialog);
-    confirm->setDefault(true);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    const DialogButtonRow buttons =
+        closingButtons(dialog, {QStringLiteral("healthSelectionCancel"), QStringLiteral("إلغاء")},
+                       {QStringLiteral("healthSelectionConfirm"), QStringLiteral("اعتماد")});
+    connect(buttons.confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addSpacing(8);
-    layout->addLayout(buttonRow(cancel, confirm));
-    connect(dialog, &QDialog::accepted, this, guarded([this, kind, copy] {
-                form_.setCodes(kind, *copy);
-                refresh();
-            }));
+    layout->addLayout(buttons.layout);
+    connect(dialog, &QDialog::accepted, this,
+            [this, kind, copy] { _change([&] { _form.setCodes(kind, *copy); }); });
     dialog->setMinimumWidth(360);
     dialog->open();
 }
 
 void DetailsPersonEditorDialog::_pickBirthDate() {
-    const QDate today = now().date();
+    const QDate today = _now().date();
     const std::optional<QString> normalized =
-        DetailsPersonEditorForm::normalizeBirthDate(form_.birthDate, now());
+        DetailsPersonEditorForm::normalizeBirthDate(_form.birthDate, _now());
     QDate initial = normalized && !normalized->isEmpty()
                         ? QDate::fromString(*normalized, QStringLiteral("yyyy-MM-dd"))
                         : kDefaultPickerDate;
@@ -493,78 +430,83 @@ void DetailsPersonEditorDialog::_pickBirthDate() {
     calendar->setDateRange(kFirstBirthDate, today);
     calendar->setSelectedDate(initial);
     calendar->setGridVisible(false);
-    auto* cancel = dialogButton(QStringLiteral("إلغاء"), QStringLiteral("birthDatePickerCancel"),
-                                false, dialog);
-    auto* confirm = dialogButton(QStringLiteral("اختيار"), QStringLiteral("birthDatePickerConfirm"),
-                                 true, dialog);
-    confirm->setDefault(true);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    const DialogButtonRow buttons =
+        closingButtons(dialog, {QStringLiteral("birthDatePickerCancel"), QStringLiteral("إلغاء")},
+                       {QStringLiteral("birthDatePickerConfirm"), QStringLiteral("اختيار")});
+    connect(buttons.confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->addWidget(calendar);
-    layout->addLayout(buttonRow(cancel, confirm));
-    connect(
-        dialog, &QDialog::accepted, this, guarded([this, calendar] {
+    layout->addLayout(buttons.layout);
+    connect(dialog, &QDialog::accepted, this, [this, calendar] {
+        _actions->guard(this, [&] {
             _birthDate->setText(calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
-        }));
+        });
+    });
     dialog->open();
 }
 
-void DetailsPersonEditorDialog::save() {
-    const QDateTime at = now();
-    const DetailsPersonEditorForm::Errors errors = form_.validate(at);
-    showErrors(errors);
+void DetailsPersonEditorDialog::_save() {
+    const QDateTime at = _now();
+    const DetailsPersonEditorForm::Errors errors = _form.validate(at);
+    _showErrors(errors);
     if (errors.any()) {
         return;
     }
-    finishWith(form_.draft(at));
+    _finishWith(_form.draft(at));
     accept();
 }
 
-void DetailsPersonEditorDialog::showErrors(const DetailsPersonEditorForm::Errors& errors) {
-    setError(nameError_, errors.name);
-    setError(nationalIdError_, errors.nationalId);
-    setError(birthDateError_, errors.birthDate);
-    setError(relationError_, errors.relation);
+void DetailsPersonEditorDialog::_showErrors(const DetailsPersonEditorForm::Errors& errors) {
+    setError(_nameError, errors.name);
+    setError(_nationalIdError, errors.nationalId);
+    setError(_birthDateError, errors.birthDate);
+    setError(_relationError, errors.relation);
 }
 
-void DetailsPersonEditorDialog::refresh() {
-    const std::optional<QString> birth =
-        DetailsPersonEditorForm::normalizeBirthDate(form_.birthDate, now());
-    const QString age = birth ? ageLineFromText(*birth, now()) : QString();
-    ageLine_->setText(age);
-    ageLine_->setVisible(!age.isEmpty());
+void DetailsPersonEditorDialog::_change(const std::function<void()>& edit) {
+    _actions->guard(this, [&] {
+        edit();
+        _refresh();
+    });
+}
 
-    gender_->setValue(form_.gender().value_or(QString()));
-    relation_->setValue(form_.relation().value_or(QString()));
-    marital_->setValue(form_.maritalStatus().value_or(QString()));
-    relationRow_->setVisible(!form_.isHead());
-    maritalRow_->setVisible(form_.isHead());
+void DetailsPersonEditorDialog::_refresh() {
+    const std::optional<QString> birth =
+        DetailsPersonEditorForm::normalizeBirthDate(_form.birthDate, _now());
+    const QString age = birth ? ageLineFromText(*birth, _now()) : QString();
+    _ageLine->setText(age);
+    _ageLine->setVisible(!age.isEmpty());
+
+    _gender->setValue(_form.gender().value_or(QString()));
+    _relation->setValue(_form.relation().value_or(QString()));
+    _marital->setValue(_form.maritalStatus().value_or(QString()));
+    _relationRow->setVisible(!_form.isHead());
+    _maritalRow->setVisible(_form.isHead());
     {
-        const QSignalBlocker blockHead(head_);
-        const QSignalBlocker blockPregnant(pregnant_);
-        const QSignalBlocker blockLactating(lactating_);
-        head_->setChecked(form_.isHead());
-        pregnant_->setChecked(form_.isPregnant());
-        lactating_->setChecked(form_.isLactating());
+        const QSignalBlocker blockHead(_head);
+        const QSignalBlocker blockPregnant(_pregnant);
+        const QSignalBlocker blockLactating(_lactating);
+        _head->setChecked(_form.isHead());
+        _pregnant->setChecked(_form.isPregnant());
+        _lactating->setChecked(_form.isLactating());
     }
-    femaleRow_->setVisible(form_.isFemale());
+    _femaleRow->setVisible(_form.isFemale());
 
     for (HealthKind kind : kHealthKinds) {
-        HealthSelectorWidgets& widgets = health_[static_cast<size_t>(kind)];
+        HealthSelectorWidgets& widgets = _health[static_cast<size_t>(kind)];
         const QSignalBlocker block(widgets.has);
-        widgets.has->setChecked(form_.hasKind(kind));
-        widgets.details->setVisible(form_.hasKind(kind));
-        widgets.summary->setText(form_.summary(kind));
+        widgets.has->setChecked(_form.hasKind(kind));
+        widgets.details->setVisible(_form.hasKind(kind));
+        widgets.summary->setText(_form.summary(kind));
     }
 }
 
-void DetailsPersonEditorDialog::finishWith(std::optional<PersonDraft> draft) {
-    if (!promise_ || promise_->future().isFinished()) {
+void DetailsPersonEditorDialog::_finishWith(std::optional<PersonDraft> draft) {
+    if (!_promise || _promise->future().isFinished()) {
         return;
     }
-    promise_->addResult(std::move(draft));
-    promise_->finish();
+    _promise->addResult(std::move(draft));
+    _promise->finish();
 }

@@ -19,8 +19,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QToolButton;
+class ScreenActionRunner;
 
 // The family details screen's person editor: every field of a member with the birth date
 // checked and normalised, a calendar, and the three health-code selectors with their choice
@@ -43,19 +43,21 @@ class DetailsPersonEditorDialog : public QDialog {
                                                     const PersonHealthCodes& codes,
                                                     Clock clock = {});
 
-    QFuture<std::optional<PersonDraft>> result() const { return promise_->future(); }
-    const DetailsPersonEditorForm& form() const { return form_; }
+    QFuture<std::optional<PersonDraft>> result() const { return _promise->future(); }
+    const DetailsPersonEditorForm& form() const { return _form; }
 
   private:
-    QWidget* buildForm();
+    QWidget* _buildForm();
     QWidget* _healthCodeSelector(HealthKind kind, QWidget* parent);
     void _openHealthSelectionDialog(HealthKind kind);
     void _pickBirthDate();
-    void save();
-    void refresh();
-    void showErrors(const DetailsPersonEditorForm::Errors& errors);
-    void finishWith(std::optional<PersonDraft> draft);
-    QDateTime now() const;
+    void _save();
+    // Applies an edit of the form, then shows the form as it now stands.
+    void _change(const std::function<void()>& edit);
+    void _refresh();
+    void _showErrors(const DetailsPersonEditorForm::Errors& errors);
+    void _finishWith(std::optional<PersonDraft> draft);
+    QDateTime _now() const;
 
     struct HealthSelectorWidgets {
         QCheckBox* has = nullptr;
@@ -63,30 +65,29 @@ class DetailsPersonEditorDialog : public QDialog {
         QLabel* summary = nullptr;
     };
 
-    DetailsPersonEditorForm form_;
-    Clock clock_;
-    std::shared_ptr<QPromise<std::optional<PersonDraft>>> promise_;
+    DetailsPersonEditorForm _form;
+    Clock _clock;
+    std::shared_ptr<QPromise<std::optional<PersonDraft>>> _promise;
+    ScreenActionRunner* _actions = nullptr;
 
     QLineEdit* _name = nullptr;
     QLineEdit* _nationalId = nullptr;
     QLineEdit* _birthDate = nullptr;
     QPlainTextEdit* _notes = nullptr;
-    QToolButton* calendarButton_ = nullptr;
-    QLabel* nameError_ = nullptr;
-    QLabel* nationalIdError_ = nullptr;
-    QLabel* birthDateError_ = nullptr;
-    QLabel* relationError_ = nullptr;
-    QLabel* ageLine_ = nullptr;
-    KeepValueComboBox* gender_ = nullptr;
-    QWidget* relationRow_ = nullptr;
-    KeepValueComboBox* relation_ = nullptr;
-    QWidget* maritalRow_ = nullptr;
-    KeepValueComboBox* marital_ = nullptr;
-    QCheckBox* head_ = nullptr;
-    QWidget* femaleRow_ = nullptr;
-    QCheckBox* pregnant_ = nullptr;
-    QCheckBox* lactating_ = nullptr;
-    std::array<HealthSelectorWidgets, 3> health_{};
-    QPushButton* cancel_ = nullptr;
-    QPushButton* save_ = nullptr;
+    QToolButton* _calendarButton = nullptr;
+    QLabel* _nameError = nullptr;
+    QLabel* _nationalIdError = nullptr;
+    QLabel* _birthDateError = nullptr;
+    QLabel* _relationError = nullptr;
+    QLabel* _ageLine = nullptr;
+    KeepValueComboBox* _gender = nullptr;
+    QWidget* _relationRow = nullptr;
+    KeepValueComboBox* _relation = nullptr;
+    QWidget* _maritalRow = nullptr;
+    KeepValueComboBox* _marital = nullptr;
+    QCheckBox* _head = nullptr;
+    QWidget* _femaleRow = nullptr;
+    QCheckBox* _pregnant = nullptr;
+    QCheckBox* _lactating = nullptr;
+    std::array<HealthSelectorWidgets, 3> _health{};
 };

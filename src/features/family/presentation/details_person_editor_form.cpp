@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "src/core/register/option_lists.h"
+#include "src/core/utils/digits.h"
 
 namespace {
 
@@ -140,7 +141,6 @@ void DetailsPersonEditorForm::syncGender() {
 }
 
 DetailsPersonEditorForm::Errors DetailsPersonEditorForm::validate(const QDateTime& now) const {
-    static const QRegularExpression nineDigits(QStringLiteral("\\A[0-9]{9}\\z"));
     Errors errors;
     if (name.trimmed().isEmpty()) {
         errors.name = QStringLiteral("يرجى إدخال الاسم");
@@ -148,7 +148,7 @@ DetailsPersonEditorForm::Errors DetailsPersonEditorForm::validate(const QDateTim
     const QString id = nationalId.trimmed();
     if (id.isEmpty()) {
         errors.nationalId = QStringLiteral("يرجى إدخال رقم الهوية");
-    } else if (!nineDigits.match(id).hasMatch()) {
+    } else if (!isNationalId(id)) {
         errors.nationalId = QStringLiteral("رقم الهوية يجب أن يكون 9 أرقام");
     }
     if (!normalizeBirthDate(birthDate, now)) {

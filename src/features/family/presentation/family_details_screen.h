@@ -9,7 +9,9 @@
 
 #include "platform/async/stream.h"
 #include "platform/providers/providers.h"
+#include "src/data/local/db/queries/family_details_queries.h"
 #include "src/data/local/db/records.h"
+#include "src/features/family/application/person_draft.h"
 #include "src/features/family/application/person_health_codes.h"
 
 class AppDatabase;
@@ -18,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class ScreenActionRunner;
 
 // One family: its information, its live members with their health-code counts and its live
 // aid history; members are added, edited (with the full person editor) and deleted here, and
@@ -32,75 +35,66 @@ class FamilyDetailsScreen : public QWidget {
                         QWidget* parent = nullptr);
     ~FamilyDetailsScreen() override;
 
-    qint64 familyId() const { return familyId_; }
-    View view() const { return view_; }
+    qint64 familyId() const { return _familyId; }
+    View view() const { return _view; }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    // One person's counts: chronic diseases, disabilities, war injuries.
-    struct HealthCounts {
-        qint64 chronic = 0;
-        qint64 disability = 0;
-        qint64 warInjury = 0;
-    };
-    struct AidHistoryItem {
-        QString aidName;
-        QString aidDate;
-        bool received = false;
-        bool paid = false;
-    };
-
     static QString _safe(const std::optional<QString>& text,
                          const QString& empty = QStringLiteral("—"));
-    vasync::Stream<QHash<qint64, HealthCounts>> _watchHealthCounts() const;
+    vasync::Stream<QHash<qint64, PersonHealthCounts>> _watchHealthCounts() const;
     vasync::Stream<QVector<AidHistoryItem>> _watchAidHistory() const;
     void _openPersonDialog(std::optional<Person> editing = std::nullopt);
-    void openEditor(const std::optional<Person>& editing, const PersonHealthCodes& codes);
+    void _openEditor(const std::optional<Person>& editing, const PersonHealthCodes& codes);
+    void _savePerson(const PersonDraft& draft, std::optional<qint64> editingId);
     void _deletePerson(const Person& person);
     void _confirmDeleteFamily();
-    void deleteFamily();
+    void _deleteFamily();
 
-    void loadFamily();
-    void setView(View view);
-    QWidget* buildContent();
-    void updateInfo();
-    void updateMembers();
-    void updateAidHistory();
-    void updateTabOrder();
-    QWidget* memberCard(const Person& person, QWidget* parent);
-    QWidget* aidCard(const AidHistoryItem& item, int index, QWidget* parent);
+    void _loadFamily();
+    void _setView(View view);
+    QWidget* _buildContent();
+    void _updateInfo();
+    void _updateMembers();
+    void _updateAidHistory();
+    void _updateTabOrder();
+    QWidget* _memberCard(const Person& person, QWidget* parent);
+    QWidget* _aidCard(const AidHistoryItem& item, int index, QWidget* parent);
     // Back to the page below, or to the family list when there is none.
-    void leave();
-    void showDeleteFailure(const std::exception_ptr& error);
+    void _leave();
 
-    vprov::ProviderContainer& container_;
+    vprov::ProviderContainer& _container;
     std::shared_ptr<FamilyRepository> _repo;
     std::shared_ptr<AppDatabase> _db;
-    const qint64 familyId_;
+    const qint64 _familyId;
 
-    std::optional<Family> family_;
-    QVector<Person> members_;
-    QHash<qint64, HealthCounts> counts_;
-    QVector<AidHistoryItem> aidHistory_;
-    vasync::Subscription membersSubscription_;
-    vasync::Subscription countsSubscription_;
-    vasync::Subscription aidSubscription_;
+    std::optional<Family> _family;
+    QVector<Person> _members;
+    QHash<qint64, PersonHealthCounts> _counts;
+    QVector<AidHistoryItem> _aidHistory;
+    vasync::Subscription _membersSubscription;
+    vasync::Subscription _countsSubscription;
+    vasync::Subscription _aidSubscription;
 
-    View view_ = View::loading;
-    quint64 readGeneration_ = 0;
-    bool personDialogBusy_ = false;
-    bool deletingFamily_ = false;
+    View _view = View::loading;
+    quint64 _readGeneration = 0;
+    // The screen's handlers and a member's deletion.
+    ScreenActionRunner* _actions = nullptr;
+    // Busy from the click that opens the person editor until its draft is saved or dropped.
+    ScreenActionRunner* _personActions = nullptr;
+    // Busy from the deletion question until the family's deletion has finished.
+    ScreenActionRunner* _familyDeletion = nullptr;
 
-    QStackedWidget* stack_ = nullptr;
-    QWidget* backButton_ = nullptr;
-    QPushButton* editButton_ = nullptr;
-    QPushButton* deleteButton_ = nullptr;
-    QPushButton* addMemberButton_ = nullptr;
-    QLabel* info_ = nullptr;
-    QWidget* membersBox_ = nullptr;
-    QVBoxLayout* membersLayout_ = nullptr;
-    QWidget* aidBox_ = nullptr;
-    QVBoxLayout* aidLayout_ = nullptr;
+    QStackedWidget* _stack = nullptr;
+    QWidget* _backButton = nullptr;
+    QPushButton* _editButton = nullptr;
+    QPushButton* _deleteButton = nullptr;
+    QPushButton* _addMemberButton = nullptr;
+    QLabel* _info = nullptr;
+    QWidget* _membersBox = nullptr;
+    QVBoxLayout* _membersLayout = nullptr;
+    QWidget* _aidBox = nullptr;
+    QVBoxLayout* _aidLayout = nullptr;
 };

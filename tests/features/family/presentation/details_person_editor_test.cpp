@@ -12,12 +12,12 @@ namespace {
 
 using detailstest::choose;
 using detailstest::click;
-using detailstest::retype;
 using detailstest::shownDialog;
 using detailstest::shownText;
-using detailstest::type;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testsupport::retype;
+using testsupport::type;
 
 const QDateTime kNow(QDate(2024, 6, 15), QTime(10, 30));
 const QString kInvalidDate = QStringLiteral("تاريخ غير صالح");

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,29 +11,10 @@
 
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "tests/support/async_wait.h"
+#include "tests/support/widget_driver.h"
 
+// What these tests drive beyond tests/support/widget_driver.h.
 namespace detailstest {
-
-// Types text key by key, as a keyboard with that layout would (QTest's key clicks take ASCII
-// only).
-inline void type(QWidget* widget, const QString& text) {
-    ASSERT_NE(widget, nullptr);
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// Empties a line edit and types the text into it.
-inline void retype(QLineEdit* field, const QString& text) {
-    ASSERT_NE(field, nullptr);
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    type(field, text);
-}
 
 // A check box is clicked on its box: a stretched one does not take clicks past its text.
 inline void click(QAbstractButton* button) {

@@ -20,11 +20,12 @@ namespace {
 using detailstest::choose;
 using detailstest::click;
 using detailstest::shownDialog;
-using detailstest::type;
 using ::testing::ElementsAre;
 using testsupport::AppHarness;
 using testsupport::await;
+using testsupport::type;
 using testsupport::waitUntil;
+using testsupport::waitUntilIdle;
 
 const QString kListLocation = QStringLiteral("/main/home");
 
@@ -131,8 +132,19 @@ class FamilyDetailsTest : public ::testing::Test {
         return screen() ? shownDialog<DetailsPersonEditorDialog>(screen()) : nullptr;
     }
 
-    bool waitForMessage(const QString& text) {
-        return waitUntil([&] { return app_.messageText() == text; });
+    // The screen's runners: its handlers and a member's deletion; the person editor from its
+    // opening to the saved member; the family's deletion from the question on.
+    const vasync::ActionRunner* actions() {
+        return find<vasync::ActionRunner>(QStringLiteral("familyDetailsActions"));
+    }
+    const vasync::ActionRunner* personActions() {
+        return find<vasync::ActionRunner>(QStringLiteral("familyDetailsPersonActions"));
+    }
+    const vasync::ActionRunner* familyDeletion() {
+        return find<vasync::ActionRunner>(QStringLiteral("familyDetailsDeletion"));
+    }
+    static bool idle(const vasync::ActionRunner* runner) {
+        return runner && waitUntilIdle(runner);
     }
 
     AppHarness app_;
@@ -243,7 +255,8 @@ TEST_F(FamilyDetailsTest, AddingAMemberWithCodesUpdatesTheCardsLive) {
     click(dialog->findChild<QCheckBox*>(QStringLiteral("detailsPersonHasDisability")));
     click(dialog->findChild<QPushButton*>(QStringLiteral("detailsPersonSave")));
 
-    ASSERT_TRUE(waitForMessage(QStringLiteral("تم حفظ بيانات الفرد")));
+    ASSERT_TRUE(idle(personActions()));
+    ASSERT_EQ(app_.messageText(), QStringLiteral("تم حفظ بيانات الفرد"));
     const qint64 wife = personId(QStringLiteral("100200301"));
     ASSERT_TRUE(waitUntil([&] { return memberCard(wife) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return infoLine(16) == QStringLiteral("أمراض مزمنة: نعم"); }));
@@ -299,7 +312,8 @@ TEST_F(FamilyDetailsTest, FirstMemberWhoIsNotTheHeadIsRefused) {
     choose(dialog->findChild<KeepValueComboBox*>(QStringLiteral("detailsPersonRelation")),
            QStringLiteral("ابن"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("detailsPersonSave")));
-    EXPECT_TRUE(waitForMessage(QStringLiteral("أول فرد يجب أن يكون رب الأسرة.")));
+    ASSERT_TRUE(idle(personActions()));
+    EXPECT_EQ(app_.messageText(), QStringLiteral("أول فرد يجب أن يكون رب الأسرة."));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person")), 0);
     EXPECT_NE(find<QLabel>(QStringLiteral("familyMembersEmptyText")), nullptr);
 
@@ -350,7 +364,8 @@ TEST_F(FamilyDetailsTest, EditingTheHeadShowsItsCodesAndRewritesTheCard) {
     click(dialog->findChild<QCheckBox*>(QStringLiteral("detailsPersonHasWarInjury")));
     click(dialog->findChild<QPushButton*>(QStringLiteral("detailsPersonSave")));
 
-    ASSERT_TRUE(waitForMessage(QStringLiteral("تم تحديث بيانات الفرد")));
+    ASSERT_TRUE(idle(personActions()));
+    ASSERT_EQ(app_.messageText(), QStringLiteral("تم تحديث بيانات الفرد"));
     ASSERT_TRUE(
         waitUntil([&] { return infoLine(1) == QStringLiteral("رب الأسرة: خديجة سالم حسن"); }));
     EXPECT_EQ(infoLine(5), QStringLiteral("تاريخ ميلاد ربّ الأسرة: 1957-11-30"));
@@ -383,7 +398,8 @@ TEST_F(FamilyDetailsTest, DeletingAMemberTakesEffectAtOnce) {
 
     click(memberCard(childId)->findChild<QToolButton*>(QStringLiteral("memberDelete")));
     EXPECT_EQ(screen()->findChild<ConfirmDialog*>(), nullptr) << "no question is asked";
-    ASSERT_TRUE(waitForMessage(QStringLiteral("تم الحذف")));
+    ASSERT_TRUE(idle(actions()));
+    ASSERT_EQ(app_.messageText(), QStringLiteral("تم الحذف"));
     ASSERT_TRUE(waitUntil([&] { return memberCard(childId) == nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return infoLine(17) == QStringLiteral("إعاقات: لا"); }));
     EXPECT_EQ(infoLine(8), QStringLiteral("عدد الأفراد: 1"));
@@ -422,7 +438,7 @@ TEST_F(FamilyDetailsTest, DeletingTheFamilyAsksThenGoesBackToTheList) {
     ASSERT_NE(question, nullptr);
     QTest::keyClick(question, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return app_.location() == kListLocation; }));
-    EXPECT_TRUE(waitForMessage(QStringLiteral("تم حذف العائلة")));
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم حذف العائلة"));
     EXPECT_EQ(app_.router()->pageCount(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Family WHERE id = ?"), {id}), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person")), 0);
@@ -445,8 +461,9 @@ TEST_F(FamilyDetailsTest, DeletionFailuresAreShown) {
     openDetails(id);
 
     click(memberCard(headId)->findChild<QToolButton*>(QStringLiteral("memberDelete")));
-    ASSERT_TRUE(
-        waitUntil([&] { return app_.messageText().startsWith(QStringLiteral("فشل الحذف: ")); }));
+    ASSERT_TRUE(idle(actions()));
+    ASSERT_TRUE(app_.messageText().startsWith(QStringLiteral("فشل الحذف: ")))
+        << app_.messageText().toStdString();
     EXPECT_TRUE(app_.messageText().contains(QStringLiteral("الفرد محمي")))
         << app_.messageText().toStdString();
     EXPECT_NE(memberCard(headId), nullptr);
@@ -455,8 +472,9 @@ TEST_F(FamilyDetailsTest, DeletionFailuresAreShown) {
     auto* question = shownDialog<ConfirmDialog>(screen());
     ASSERT_NE(question, nullptr);
     click(question->confirmButton());
-    ASSERT_TRUE(
-        waitUntil([&] { return app_.messageText().contains(QStringLiteral("العائلة محمية")); }));
+    ASSERT_TRUE(idle(familyDeletion()));
+    ASSERT_TRUE(app_.messageText().contains(QStringLiteral("العائلة محمية")))
+        << app_.messageText().toStdString();
     EXPECT_TRUE(app_.messageText().startsWith(QStringLiteral("فشل الحذف: ")));
     EXPECT_NE(screen(), nullptr);
     EXPECT_EQ(screen()->familyId(), id);
@@ -467,6 +485,30 @@ TEST_F(FamilyDetailsTest, DeletionFailuresAreShown) {
     question = shownDialog<ConfirmDialog>(screen());
     ASSERT_NE(question, nullptr);
     click(question->cancelButton());
+}
+
+// A member's codes that cannot be read: the failure is shown rather than swallowed, no editor
+// opens, and the editor still opens afterwards.
+TEST_F(FamilyDetailsTest, AFailedReadBeforeTheEditorIsShown) {
+    const qint64 id = createFamily(QStringLiteral("سامي عمر"), QStringLiteral("123456789"));
+    await(repo().savePerson(member(QStringLiteral("سامي عمر"), QStringLiteral("123456789"), true),
+                            id));
+    const qint64 headId = personId(QStringLiteral("123456789"));
+    openDetails(id);
+    await(db().connection().execute(QStringLiteral("DROP TABLE person_disease")));
+
+    click(memberCard(headId)->findChild<QToolButton*>(QStringLiteral("memberEdit")));
+    ASSERT_TRUE(idle(personActions()));
+    EXPECT_TRUE(app_.messageText().contains(QStringLiteral("person_disease")))
+        << app_.messageText().toStdString();
+    AppHarness::settle();
+    EXPECT_EQ(screen()->findChild<DetailsPersonEditorDialog*>(), nullptr);
+
+    click(find<QPushButton>(QStringLiteral("familyDetailsAddMember")));
+    QPointer<DetailsPersonEditorDialog> dialog = editor();
+    ASSERT_NE(dialog, nullptr);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("detailsPersonCancel")));
+    ASSERT_TRUE(idle(personActions()));
 }
 
 TEST_F(FamilyDetailsTest, AidHistoryFollowsTheAidDataAccess) {
