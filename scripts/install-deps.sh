@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev sqlite3
   libzip-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-core fonts-dejavu-core
+  fonts-noto-core fonts-noto-color-emoji fonts-dejavu-core
   xvfb xauth
 )
 missing=()

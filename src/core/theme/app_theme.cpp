@@ -150,9 +150,11 @@ QWidget#searchScreen QPushButton[buttonRole="tonal"]:focus { padding: 6px 14px; 
 
 QFont fontOf() {
     QFont font;
-    // Latin first, then the Arabic faces; DejaVu Sans for whatever neither has.
+    // Latin first, then the Arabic faces, then colour pictographs (the system's fallback would
+    // draw them from a monochrome symbol face); DejaVu Sans for whatever none has.
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic"),
-                      QStringLiteral("Noto Naskh Arabic"), QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("Noto Naskh Arabic"), QStringLiteral("Noto Color Emoji"),
+                      QStringLiteral("DejaVu Sans")});
     font.setPixelSize(14);
     return font;
 }
