@@ -5,126 +5,64 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "platform/async/failure.h"
 #include "src/core/register/option_lists.h"
 #include "src/core/utils/age_text.h"
 #include "src/core/utils/digits.h"
+#include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/message_bar.h"
-#include "src/core/theme/button_role.h"
+#include "src/core/widgets/screen_action_runner.h"
 
 namespace {
 
-constexpr Qt::Alignment kArabicAlignment = Qt::AlignRight | Qt::AlignAbsolute;
-
 const QString kNameRequired = QStringLiteral("الاسم مطلوب");
 const QString kInvalidNationalId = QStringLiteral("رقم الهوية يجب أن يكون 9 أرقام");
-
-bool isNineDigits(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("\\A[0-9]{9}\\z"));
-    return pattern.match(text).hasMatch();
-}
-
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("fieldLabel", true);
-    label->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* lineField(const QString& objectName, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setAlignment(kArabicAlignment);
-    return field;
-}
-
-KeepValueComboBox* dropDown(const QString& objectName, const QStringList& options,
-                            QWidget* parent) {
-    auto* box = new KeepValueComboBox(options, KeepValueComboBox::Unlisted::Hold, parent);
-    box->setObjectName(objectName);
-    return box;
-}
-
-// Tick boxes read right to left, the box beside the Arabic label's start.
-QCheckBox* tick(const QString& objectName, const QString& text, QWidget* parent) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(objectName);
-    box->setLayoutDirection(Qt::RightToLeft);
-    return box;
-}
-
-// Tab goes through the widgets in this order.
-void chainTabOrder(std::initializer_list<QWidget*> widgets) {
-    QWidget* previous = nullptr;
-    for (QWidget* w : widgets) {
-        if (previous) {
-            QWidget::setTabOrder(previous, w);
-        }
-        previous = w;
-    }
-}
 
 }  // namespace
 
 AddFamilyPersonDialog::AddFamilyPersonDialog(const AddFamilyPersonInput& input, QWidget* parent,
                                              Clock clock)
     : QDialog(parent),
-      headForced_(input.headForced),
-      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
-      promise_(std::make_shared<QPromise<std::optional<PersonDraft>>>()) {
-    promise_->start();
+      _headForced(input.headForced),
+      _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
+      _promise(std::make_shared<QPromise<std::optional<PersonDraft>>>()),
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+    _promise->start();
     setObjectName(QStringLiteral("addFamilyPersonDialog"));
     setWindowTitle(input.title);
 
-    auto* title = new QLabel(this);
-    title->setObjectName(QStringLiteral("addPersonTitle"));
-    title->setTextFormat(Qt::PlainText);
+    QLabel* title = plainLabel(QStringLiteral("addPersonTitle"), this);
     title->setText(input.title);
-    title->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    title->setFont(titleFont);
+    setFontSize(title, 20);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("addPersonScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget* column = buildColumn();
+    QWidget* column = _buildColumn();
     scroll->setWidget(column);
     scroll->viewport()->setAutoFillBackground(false);
     column->setAutoFillBackground(false);
 
-    cancelButton_ = new QPushButton(QStringLiteral("إلغاء"), this);
-    cancelButton_->setObjectName(QStringLiteral("addPersonCancel"));
-    setButtonRole(cancelButton_, ButtonRole::Text);
-    cancelButton_->setAutoDefault(false);
-    saveButton_ = new QPushButton(QStringLiteral("حفظ"), this);
-    saveButton_->setObjectName(QStringLiteral("addPersonSave"));
-    setButtonRole(saveButton_, ButtonRole::Filled);
-    saveButton_->setAutoDefault(false);
-    saveButton_->setDefault(true);
-    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(saveButton_, &QPushButton::clicked, this, &AddFamilyPersonDialog::save);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(saveButton_);
+    const DialogButtonRow buttons =
+        dialogButtonRow(this, {QStringLiteral("addPersonCancel"), QStringLiteral("إلغاء")},
+                        {QStringLiteral("addPersonSave"), QStringLiteral("حفظ")});
+    _cancelButton = buttons.cancel;
+    _saveButton = buttons.confirm;
+    connect(_saveButton, &QPushButton::clicked, this, &AddFamilyPersonDialog::_save);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(title);
     layout->addWidget(scroll, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     // Initial values: the head step's name and id first, else the person's.
     const std::optional<Person>& p = input.person;
@@ -134,45 +72,45 @@ AddFamilyPersonDialog::AddFamilyPersonDialog(const AddFamilyPersonInput& input, 
     _gender->setValue(p ? p->gender.value_or(QString()) : QString());
     _marital->setValue(p ? p->maritalStatus.value_or(QString()) : QString());
     _notes->setText(p ? p->notes.value_or(QString()) : QString());
-    _relation->setValue(headForced_ ? kHeadRelation
+    _relation->setValue(_headForced ? kHeadRelation
                                     : (p ? p->relationToHead.value_or(QString()) : QString()));
-    head_->setChecked(headForced_ || (p && p->isHead));
-    pregnant_->setChecked(p && p->isPregnant);
-    lactating_->setChecked(p && p->isLactating);
-    _relation->setEnabled(!headForced_);
-    head_->setEnabled(!headForced_);
-    updateAgeLine();
+    _head->setChecked(_headForced || (p && p->isHead));
+    _pregnant->setChecked(p && p->isPregnant);
+    _lactating->setChecked(p && p->isLactating);
+    _relation->setEnabled(!_headForced);
+    _head->setEnabled(!_headForced);
+    _updateAgeLine();
 
-    connect(_birthDate, &QLineEdit::textChanged, this, &AddFamilyPersonDialog::updateAgeLine);
-    connect(head_, &QCheckBox::toggled, this, [this](bool checked) {
+    connect(_birthDate, &QLineEdit::textChanged, this, &AddFamilyPersonDialog::_updateAgeLine);
+    connect(_head, &QCheckBox::toggled, this, [this](bool checked) {
         if (checked) {
             _relation->setValue(kHeadRelation);
         }
     });
     connect(this, &QDialog::finished, this, [this](int code) {
         if (code != QDialog::Accepted) {
-            finishWith(std::nullopt);
+            _finishWith(std::nullopt);
         }
     });
 
-    chainTabOrder({_name, _nationalId, _birthDate, _gender, _relation, _marital, head_, pregnant_,
-                   lactating_, _notes, cancelButton_, saveButton_});
+    chainTabOrder({_name, _nationalId, _birthDate, _gender, _relation, _marital, _head, _pregnant,
+                   _lactating, _notes, _cancelButton, _saveButton});
     _name->setFocus();
     // The column keeps its width; the scroll bar, when the screen is short, comes beside it.
     const QMargins m = layout->contentsMargins();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     scroll->setMinimumWidth(kColumnWidth + scrollBar);
     const int chrome = m.top() + m.bottom() + title->sizeHint().height() +
-                       buttons->sizeHint().height() + 2 * layout->spacing();
+                       buttons.layout->sizeHint().height() + 2 * layout->spacing();
     resize(kColumnWidth + scrollBar + m.left() + m.right(),
            std::min(760, chrome + column->sizeHint().height()));
 }
 
 AddFamilyPersonDialog::~AddFamilyPersonDialog() {
-    finishWith(std::nullopt);
+    _finishWith(std::nullopt);
 }
 
-QWidget* AddFamilyPersonDialog::buildColumn() {
+QWidget* AddFamilyPersonDialog::_buildColumn() {
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("addPersonColumn"));
     column->setFixedWidth(kColumnWidth);
@@ -180,24 +118,20 @@ QWidget* AddFamilyPersonDialog::buildColumn() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
 
+    constexpr auto kHold = KeepValueComboBox::Unlisted::Hold;
     _name = lineField(QStringLiteral("addPersonName"), column);
     _nationalId = lineField(QStringLiteral("addPersonNationalId"), column);
     _nationalId->setInputMethodHints(Qt::ImhDigitsOnly);
     _birthDate = lineField(QStringLiteral("addPersonBirthDate"), column);
     _birthDate->setInputMethodHints(Qt::ImhDate);
-    ageLine_ = new QLabel(column);
-    ageLine_->setObjectName(QStringLiteral("addPersonAgeLine"));
-    ageLine_->setTextFormat(Qt::PlainText);
-    ageLine_->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    QFont small = ageLine_->font();
-    small.setPixelSize(12);
-    ageLine_->setFont(small);
-    _gender = dropDown(QStringLiteral("addPersonGender"), genderOptions(), column);
-    _relation = dropDown(QStringLiteral("addPersonRelation"), relationOptions(), column);
-    _marital = dropDown(QStringLiteral("addPersonMarital"), maritalStatusOptions(), column);
-    head_ = tick(QStringLiteral("addPersonHead"), kHeadRelation, column);
-    pregnant_ = tick(QStringLiteral("addPersonPregnant"), QStringLiteral("حامل"), column);
-    lactating_ = tick(QStringLiteral("addPersonLactating"), QStringLiteral("مرضع"), column);
+    _ageLine = plainLabel(QStringLiteral("addPersonAgeLine"), column);
+    setFontSize(_ageLine, 12);
+    _gender = dropDown(QStringLiteral("addPersonGender"), genderOptions(), kHold, column);
+    _relation = dropDown(QStringLiteral("addPersonRelation"), relationOptions(), kHold, column);
+    _marital = dropDown(QStringLiteral("addPersonMarital"), maritalStatusOptions(), kHold, column);
+    _head = tickBox(QStringLiteral("addPersonHead"), kHeadRelation, column);
+    _pregnant = tickBox(QStringLiteral("addPersonPregnant"), QStringLiteral("حامل"), column);
+    _lactating = tickBox(QStringLiteral("addPersonLactating"), QStringLiteral("مرضع"), column);
     _notes = new GrowingTextEdit(1, 3, column);
     _notes->setObjectName(QStringLiteral("addPersonNotes"));
 
@@ -211,7 +145,7 @@ QWidget* AddFamilyPersonDialog::buildColumn() {
         layout->addWidget(field);
         layout->addSpacing(6);
     }
-    layout->addWidget(ageLine_);
+    layout->addWidget(_ageLine);
     const std::pair<QString, QWidget*> choices[] = {
         {QStringLiteral("الجنس"), _gender},
         {QStringLiteral("صلة القرابة"), _relation},
@@ -222,7 +156,7 @@ QWidget* AddFamilyPersonDialog::buildColumn() {
         layout->addWidget(field);
         layout->addSpacing(6);
     }
-    for (QCheckBox* box : {head_, pregnant_, lactating_}) {
+    for (QCheckBox* box : {_head, _pregnant, _lactating}) {
         auto* row = new QHBoxLayout;
         row->addStretch();
         row->addWidget(box);
@@ -235,13 +169,14 @@ QWidget* AddFamilyPersonDialog::buildColumn() {
     return column;
 }
 
-void AddFamilyPersonDialog::updateAgeLine() {
+void AddFamilyPersonDialog::_updateAgeLine() {
+    // A date or clock that fails leaves no age line: it is a hint, not a check.
     try {
-        const QString line = ageLineFromText(_birthDate->text(), clock_());
-        ageLine_->setText(line);
-        ageLine_->setVisible(!line.isEmpty());
+        const QString line = ageLineFromText(_birthDate->text(), _clock());
+        _ageLine->setText(line);
+        _ageLine->setVisible(!line.isEmpty());
     } catch (...) {
-        ageLine_->hide();
+        _ageLine->hide();
     }
 }
 
@@ -251,7 +186,7 @@ AddFamilyPersonDialog::Outcome AddFamilyPersonDialog::check() const {
     if (name.isEmpty()) {
         return {std::nullopt, kNameRequired};
     }
-    if (!isNineDigits(nationalId)) {
+    if (!isNationalId(nationalId)) {
         return {std::nullopt, kInvalidNationalId};
     }
     PersonDraft draft;
@@ -260,34 +195,32 @@ AddFamilyPersonDialog::Outcome AddFamilyPersonDialog::check() const {
     draft.birthDate = _birthDate->text().trimmed();
     draft.gender = _gender->value().trimmed();
     draft.maritalStatus = _marital->value().trimmed();
-    draft.isHead = headForced_ || head_->isChecked();
+    draft.isHead = _headForced || _head->isChecked();
     draft.relationToHead = draft.isHead ? kHeadRelation : _relation->value().trimmed();
-    draft.isPregnant = pregnant_->isChecked();
-    draft.isLactating = lactating_->isChecked();
+    draft.isPregnant = _pregnant->isChecked();
+    draft.isLactating = _lactating->isChecked();
     draft.notes = _notes->text().trimmed();
     return {draft, {}};
 }
 
-void AddFamilyPersonDialog::save() {
-    try {
+void AddFamilyPersonDialog::_save() {
+    _actions->guard(this, [this] {
         Outcome outcome = check();
         if (!outcome.draft) {
             MessageBar::show(this, outcome.error);
             return;
         }
-        finishWith(std::move(outcome.draft));
+        _finishWith(std::move(outcome.draft));
         accept();
-    } catch (...) {
-        MessageBar::show(this, vasync::failureText(std::current_exception()));
-    }
+    });
 }
 
-void AddFamilyPersonDialog::finishWith(std::optional<PersonDraft> draft) {
-    if (promise_->future().isFinished()) {
+void AddFamilyPersonDialog::_finishWith(std::optional<PersonDraft> draft) {
+    if (_promise->future().isFinished()) {
         return;
     }
-    promise_->addResult(std::move(draft));
-    promise_->finish();
+    _promise->addResult(std::move(draft));
+    _promise->finish();
 }
 
 QFuture<std::optional<PersonDraft>> AddFamilyPersonDialog::edit(QWidget* parent,

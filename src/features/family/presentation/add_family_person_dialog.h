@@ -17,6 +17,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ScreenActionRunner;
 
 // What the add/edit family screen hands its small person editor.
 struct AddFamilyPersonInput {
@@ -49,7 +50,7 @@ class AddFamilyPersonDialog : public QDialog {
                                                     const AddFamilyPersonInput& input,
                                                     Clock clock = {});
 
-    QFuture<std::optional<PersonDraft>> result() const { return promise_->future(); }
+    QFuture<std::optional<PersonDraft>> result() const { return _promise->future(); }
 
     // The draft the fields give now, or the message that refuses them.
     struct Outcome {
@@ -59,26 +60,27 @@ class AddFamilyPersonDialog : public QDialog {
     Outcome check() const;
 
   private:
-    QWidget* buildColumn();
-    void save();
-    void updateAgeLine();
-    void finishWith(std::optional<PersonDraft> draft);
+    QWidget* _buildColumn();
+    void _save();
+    void _updateAgeLine();
+    void _finishWith(std::optional<PersonDraft> draft);
 
-    bool headForced_;
-    Clock clock_;
-    std::shared_ptr<QPromise<std::optional<PersonDraft>>> promise_;
+    bool _headForced;
+    Clock _clock;
+    std::shared_ptr<QPromise<std::optional<PersonDraft>>> _promise;
+    ScreenActionRunner* _actions = nullptr;
 
     QLineEdit* _name = nullptr;
     QLineEdit* _nationalId = nullptr;
     QLineEdit* _birthDate = nullptr;
-    QLabel* ageLine_ = nullptr;
+    QLabel* _ageLine = nullptr;
     KeepValueComboBox* _gender = nullptr;
     KeepValueComboBox* _relation = nullptr;
     KeepValueComboBox* _marital = nullptr;
-    QCheckBox* head_ = nullptr;
-    QCheckBox* pregnant_ = nullptr;
-    QCheckBox* lactating_ = nullptr;
+    QCheckBox* _head = nullptr;
+    QCheckBox* _pregnant = nullptr;
+    QCheckBox* _lactating = nullptr;
     GrowingTextEdit* _notes = nullptr;
-    QPushButton* saveButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
+    QPushButton* _saveButton = nullptr;
+    QPushButton* _cancelButton = nullptr;
 };

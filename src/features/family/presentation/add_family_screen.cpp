@@ -1,5 +1,4 @@
 #include "src/features/family/presentation/add_family_screen.h"
-#include "src/core/widgets/centred_scroll_column.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,31 +6,28 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/async/failure.h"
-#include "platform/async/when_finished.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/register/option_lists.h"
+#include "src/core/theme/app_colors.h"
 #include "src/core/utils/digits.h"
 #include "src/core/widgets/app_bar.h"
-#include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/card_frame.h"
+#include "src/core/widgets/centred_scroll_column.h"
 #include "src/core/widgets/chip.h"
 #include "src/core/widgets/confirm_dialog.h"
+#include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/growing_text_edit.h"
-#include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/message_bar.h"
+#include "src/core/widgets/screen_action_runner.h"
 #include "src/features/family/application/family_repository_providers.h"
-#include "src/core/theme/button_role.h"
 
 namespace {
 
-constexpr Qt::Alignment kArabicAlignment = Qt::AlignRight | Qt::AlignAbsolute;
 constexpr int kContentWidth = 720;
 
 const QString kAll = QStringLiteral("الكل");
@@ -42,16 +38,7 @@ const QString kInvalidId = QStringLiteral("رقم الهوية يجب أن يك�
 const QString kIdTaken = QStringLiteral("رقم الهوية موجود مسبقًا");
 const QString kInvalidPhone = QStringLiteral("رقم جوال غير صحيح");
 const QString kInvalidAltPhone = QStringLiteral("رقم جوال بديل غير صحيح");
-
-bool isNineDigits(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("\\A[0-9]{9}\\z"));
-    return pattern.match(text).hasMatch();
-}
-
-bool isPhone(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("\\A0[0-9]{8,10}\\z"));
-    return pattern.match(text).hasMatch();
-}
+const QString kRolledBack = QStringLiteral("تم التراجع عن إنشاء العائلة");
 
 // Trimmed; none when empty or one of the texts that stand for no choice.
 std::optional<QString> choice(const QString& text, std::initializer_list<QString> none) {
@@ -67,58 +54,17 @@ std::optional<QString> choice(const QString& text, std::initializer_list<QString
     return t;
 }
 
-QString failureText(const std::exception_ptr& error) {
-    return vasync::failureMessage(error);
-}
-
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("fieldLabel", true);
-    label->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* lineField(const QString& objectName, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setAlignment(kArabicAlignment);
-    return field;
-}
-
-KeepValueComboBox* dropDown(const QString& objectName, const QStringList& options,
-                            QWidget* parent) {
-    auto* box = new KeepValueComboBox(options, KeepValueComboBox::Unlisted::Offer, parent);
-    box->setObjectName(objectName);
-    return box;
-}
-
-QLabel* plainLabel(const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    return label;
-}
-
-// Tab goes through the widgets in this order.
-void chainTabOrder(std::initializer_list<QWidget*> widgets) {
-    QWidget* previous = nullptr;
-    for (QWidget* w : widgets) {
-        if (previous) {
-            QWidget::setTabOrder(previous, w);
-        }
-        previous = w;
-    }
-}
-
 }  // namespace
 
 AddFamilyScreen::AddFamilyScreen(vprov::ProviderContainer& container,
                                  std::optional<qint64> familyId, QWidget* parent)
     : QWidget(parent),
-      container_(container),
-      repository_(container.read(familyRepositoryProvider)),
-      editMode_(familyId.has_value()),
+      _container(container),
+      _repository(container.read(familyRepositoryProvider)),
+      _editMode(familyId.has_value()),
+      _saveActions(new ScreenActionRunner(this)),
+      _addPersonActions(new ScreenActionRunner(this)),
+      _actions(new ScreenActionRunner(this)),
       _familyId(familyId) {
     setObjectName(QStringLiteral("addFamilyScreen"));
     setAutoFillBackground(true);
@@ -126,12 +72,12 @@ AddFamilyScreen::AddFamilyScreen(vprov::ProviderContainer& container,
         setProperty("familyId", *familyId);
     }
 
-    appBar_ =
-        new AppBar(editMode_ ? QStringLiteral("تعديل عائلة") : QStringLiteral("إضافة عائلة جديدة"),
+    _appBar =
+        new AppBar(_editMode ? QStringLiteral("تعديل عائلة") : QStringLiteral("إضافة عائلة جديدة"),
                    true, this);
-    connect(appBar_, &AppBar::backRequested, this, &AddFamilyScreen::_onBackPressed);
+    connect(_appBar, &AppBar::backRequested, this, &AddFamilyScreen::_onBackPressed);
 
-    auto* content = buildForm();
+    auto* content = _buildForm();
     content->setMaximumWidth(kContentWidth);
     QScrollArea* scroll =
         centredScrollColumn(content, QStringLiteral("addFamily"), QMargins(16, 16, 16, 16), this);
@@ -139,50 +85,61 @@ AddFamilyScreen::AddFamilyScreen(vprov::ProviderContainer& container,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(appBar_);
+    layout->addWidget(_appBar);
     layout->addWidget(scroll, 1);
-    layout->addWidget(buildSaveBar());
+    layout->addWidget(_buildSaveBar());
 
-    chainTabOrder({_headName, _headId, _phone, _altPhone, _housing, _work, _typeWork, _displacement,
-                   _preAddress, _postAddress});
-    if (addPersonButton_) {
-        setTabOrder(_postAddress, addPersonButton_);
+    connect(_saveActions, &vasync::ActionRunner::busyChanged, this, &AddFamilyScreen::_setSaving);
+    if (_addPersonButton) {
+        connect(_addPersonActions, &vasync::ActionRunner::busyChanged, _addPersonButton,
+                [button = _addPersonButton](bool busy) { button->setEnabled(!busy); });
     }
-    setTabOrder(addPersonButton_ ? static_cast<QWidget*>(addPersonButton_) : _postAddress, _notes);
-    setTabOrder(_notes, saveButton_);
 
-    setFamilyId(_familyId);
-    redraw();
-    if (editMode_) {
+    // The add button only in new-family mode; the chain steps over it otherwise.
+    chainTabOrder({_headName, _headId, _phone, _altPhone, _housing, _work, _typeWork, _displacement,
+                   _preAddress, _postAddress, _addPersonButton, _notes, _saveButton});
+
+    _setFamilyId(_familyId);
+    _redraw();
+    if (_editMode) {
         _load();
     }
 }
 
 AddFamilyScreen::~AddFamilyScreen() = default;
 
-QWidget* AddFamilyScreen::buildForm() {
+bool AddFamilyScreen::isSaving() const {
+    return _saveActions->isBusy();
+}
+
+bool AddFamilyScreen::isAddingPerson() const {
+    return _addPersonActions->isBusy();
+}
+
+QWidget* AddFamilyScreen::_buildForm() {
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("addFamilyForm"));
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
 
+    constexpr auto kOffer = KeepValueComboBox::Unlisted::Offer;
     _headName = lineField(QStringLiteral("addFamilyHeadName"), form);
     _headId = lineField(QStringLiteral("addFamilyHeadId"), form);
     _headId->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(_headId, &QLineEdit::textChanged, this, &AddFamilyScreen::onHeadIdChanged);
+    connect(_headId, &QLineEdit::textChanged, this, &AddFamilyScreen::_onHeadIdChanged);
     _phone = lineField(QStringLiteral("addFamilyPhone"), form);
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     _altPhone = lineField(QStringLiteral("addFamilyAltPhone"), form);
     _altPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    _housing = dropDown(QStringLiteral("addFamilyHousing"), housingStatusOptions(), form);
-    _work = dropDown(QStringLiteral("addFamilyWork"), workStatusOptions(), form);
-    connect(_work, &KeepValueComboBox::valueChosen, this, &AddFamilyScreen::onWorkStatusChosen);
-    connect(_housing, &KeepValueComboBox::valueChosen, this, [this] { redraw(); });
+    _housing = dropDown(QStringLiteral("addFamilyHousing"), housingStatusOptions(), kOffer, form);
+    _work = dropDown(QStringLiteral("addFamilyWork"), workStatusOptions(), kOffer, form);
+    connect(_work, &KeepValueComboBox::valueChosen, this, &AddFamilyScreen::_onWorkStatusChosen);
+    connect(_housing, &KeepValueComboBox::valueChosen, this, [this] { _redraw(); });
     _typeWork = lineField(QStringLiteral("addFamilyTypeWork"), form);
-    _displacement =
-        dropDown(QStringLiteral("addFamilyDisplacement"), displacementStatusOptions(), form);
-    connect(_displacement, &KeepValueComboBox::valueChosen, this, [this] { redraw(); });
+    _displacement = dropDown(QStringLiteral("addFamilyDisplacement"), displacementStatusOptions(),
+                             kOffer, form);
+    connect(_displacement, &KeepValueComboBox::valueChosen, this, [this] { _redraw(); });
     _preAddress = lineField(QStringLiteral("addFamilyPreAddress"), form);
     _postAddress = lineField(QStringLiteral("addFamilyPostAddress"), form);
     _notes = new GrowingTextEdit(2, 4, form);
@@ -205,21 +162,21 @@ QWidget* AddFamilyScreen::buildForm() {
     addField(QStringLiteral("رقم جوال بديل"), _altPhone);
     addField(QStringLiteral("حالة السكن"), _housing);
     addField(QStringLiteral("حالة العمل"), _work);
-    typeWorkRow_ = addField(QStringLiteral("نوع العمل"), _typeWork);
-    typeWorkRow_->setObjectName(QStringLiteral("addFamilyTypeWorkRow"));
+    _typeWorkRow = addField(QStringLiteral("نوع العمل"), _typeWork);
+    _typeWorkRow->setObjectName(QStringLiteral("addFamilyTypeWorkRow"));
     addField(QStringLiteral("حالة النزوح"), _displacement);
     addField(QStringLiteral("عنوان السكن قبل النزوح"), _preAddress);
     addField(QStringLiteral("عنوان السكن بعد النزوح"), _postAddress);
-    if (!editMode_) {
-        membersSection_ = buildMembersSection(form);
-        layout->addWidget(membersSection_);
+    if (!_editMode) {
+        _membersSection = _buildMembersSection(form);
+        layout->addWidget(_membersSection);
     }
     addField(QStringLiteral("ملاحظات"), _notes);
     layout->addStretch();
     return form;
 }
 
-QWidget* AddFamilyScreen::buildMembersSection(QWidget* parent) {
+QWidget* AddFamilyScreen::_buildMembersSection(QWidget* parent) {
     auto* section = new QWidget(parent);
     section->setObjectName(QStringLiteral("addFamilyMembersSection"));
     auto* layout = new QVBoxLayout(section);
@@ -228,61 +185,48 @@ QWidget* AddFamilyScreen::buildMembersSection(QWidget* parent) {
 
     auto* heading = plainLabel(QStringLiteral("addFamilyMembersHeading"), section);
     heading->setText(QStringLiteral("الأفراد"));
-    QFont headingFont = heading->font();
-    headingFont.setPixelSize(16);
-    headingFont.setWeight(QFont::Bold);
-    heading->setFont(headingFont);
+    setFontSize(heading, 16, QFont::Bold);
     layout->addWidget(heading);
 
-    addPersonButton_ = new QPushButton(QStringLiteral("+ إضافة فرد"), section);
-    addPersonButton_->setObjectName(QStringLiteral("addFamilyAddPerson"));
-    addPersonButton_->setCursor(Qt::PointingHandCursor);
-    addPersonButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #D7E3F7; color: #101C2B; border: none; border-radius: 20px;"
-        " padding: 10px 20px; font-weight: 600; }"
-        "QPushButton:hover { background: #C9D7EE; }"
-        "QPushButton:focus { border: 2px solid #0061A4; padding: 8px 18px; }"
-        "QPushButton:disabled { background: #DFE2EB; color: #8B9098; }"));
-    connect(addPersonButton_, &QPushButton::clicked, this, &AddFamilyScreen::_onAddPerson);
-    headHint_ =
+    _addPersonButton = roleButton(QStringLiteral("addFamilyAddPerson"),
+                                  QStringLiteral("+ إضافة فرد"), ButtonRole::Tonal, section);
+    connect(_addPersonButton, &QPushButton::clicked, this, &AddFamilyScreen::_onAddPerson);
+    _headHint =
         new Chip(QStringLiteral("أول إضافة يجب أن تكون رب الأسرة"), Chip::Style::Outlined, section);
-    headHint_->setObjectName(QStringLiteral("addFamilyHeadHint"));
+    _headHint->setObjectName(QStringLiteral("addFamilyHeadHint"));
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch();
-    actions->addWidget(headHint_);
-    actions->addWidget(addPersonButton_);
+    actions->addWidget(_headHint);
+    actions->addWidget(_addPersonButton);
     layout->addLayout(actions);
 
     auto* list = new QWidget(section);
     list->setObjectName(QStringLiteral("addFamilyMembersList"));
-    membersList_ = new QVBoxLayout(list);
-    membersList_->setContentsMargins(0, 0, 0, 0);
-    membersList_->setSpacing(8);
+    _membersList = new QVBoxLayout(list);
+    _membersList->setContentsMargins(0, 0, 0, 0);
+    _membersList->setSpacing(8);
     layout->addWidget(list);
     return section;
 }
 
-QWidget* AddFamilyScreen::buildSaveBar() {
+QWidget* AddFamilyScreen::_buildSaveBar() {
+    // Its background and top border come from the application's stylesheet.
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("addFamilySaveBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral(
-        "QWidget#addFamilySaveBar { background: #FDFCFF; border-top: 1px solid #DFE2EB; }"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 10, 16, 10);
-    saveButton_ = new QPushButton(QStringLiteral("حفظ العائلة"), bar);
-    saveButton_->setObjectName(QStringLiteral("addFamilySave"));
-    setButtonRole(saveButton_, ButtonRole::Filled);
-    saveButton_->setCursor(Qt::PointingHandCursor);
-    saveButton_->setMinimumWidth(240);
-    connect(saveButton_, &QPushButton::clicked, this, &AddFamilyScreen::_save);
-    saveSpinner_ = new BusySpinner(20, saveButton_);
-    saveSpinner_->setObjectName(QStringLiteral("addFamilySaveSpinner"));
-    saveSpinner_->setColor(Qt::white);
-    saveSpinner_->hide();
+    _saveButton = roleButton(QStringLiteral("addFamilySave"), QStringLiteral("حفظ العائلة"),
+                             ButtonRole::Filled, bar);
+    _saveButton->setMinimumWidth(240);
+    connect(_saveButton, &QPushButton::clicked, this, &AddFamilyScreen::_save);
+    _saveSpinner = new BusySpinner(20, _saveButton);
+    _saveSpinner->setObjectName(QStringLiteral("addFamilySaveSpinner"));
+    _saveSpinner->setColor(appColors().onPrimary);
+    _saveSpinner->hide();
     layout->addStretch();
-    layout->addWidget(saveButton_, 1);
+    layout->addWidget(_saveButton, 1);
     layout->addStretch();
     return bar;
 }
@@ -311,52 +255,45 @@ void AddFamilyScreen::mouseReleaseEvent(QMouseEvent* event) {
 // --- loading and the member list ---------------------------------------------------------
 
 void AddFamilyScreen::_load() {
-    vasync::whenFinished(
-        repository_->getFamily(*_familyId), this, [this](QFuture<std::optional<Family>> f) {
-            try {
-                const std::optional<Family> family = f.result();
-                loaded_ = family;
-                if (family) {
-                    _headName->setText(family->headName);
-                    _headId->setText(family->headId);  // through the digit normaliser
-                    _phone->setText(family->phone.value_or(QString()));
-                    _altPhone->setText(family->altPhone.value_or(QString()));
-                    _housing->setValue(family->housingStatus.value_or(QString()));
-                    _displacement->setValue(family->accommodationStatus.value_or(QString()));
-                    _work->setValue(family->workStatus.value_or(QString()));
-                    _typeWork->setText(family->typeWork.value_or(QString()));
-                    _preAddress->setText(family->preDisplacementAddress.value_or(QString()));
-                    _postAddress->setText(family->postDisplacementAddress.value_or(QString()));
-                    _notes->setText(family->notes.value_or(QString()));
-                }
-                redraw();
-            } catch (...) {
-                showMessage(failureText(std::current_exception()));
+    _actions->run(
+        _repository->getFamily(*_familyId), this, [this](const std::optional<Family>& family) {
+            _loaded = family;
+            if (family) {
+                _headName->setText(family->headName);
+                _headId->setText(family->headId);  // through the digit normaliser
+                _phone->setText(family->phone.value_or(QString()));
+                _altPhone->setText(family->altPhone.value_or(QString()));
+                _housing->setValue(family->housingStatus.value_or(QString()));
+                _displacement->setValue(family->accommodationStatus.value_or(QString()));
+                _work->setValue(family->workStatus.value_or(QString()));
+                _typeWork->setText(family->typeWork.value_or(QString()));
+                _preAddress->setText(family->preDisplacementAddress.value_or(QString()));
+                _postAddress->setText(family->postDisplacementAddress.value_or(QString()));
+                _notes->setText(family->notes.value_or(QString()));
             }
+            _redraw();
         });
 }
 
-void AddFamilyScreen::setFamilyId(std::optional<qint64> id) {
+void AddFamilyScreen::_setFamilyId(std::optional<qint64> id) {
     _familyId = id;
-    membersSub_.cancel();
+    _membersSub.cancel();
     _members.clear();
-    lastHead_.reset();
+    _lastHead.reset();
     if (id) {
-        try {
-            membersSub_ = repository_->watchFamilyPersons(*id).listen(
-                [this](const QVector<Person>& members) { onMembers(members); },
+        _actions->guard(this, [this, id] {
+            _membersSub = _repository->watchFamilyPersons(*id).listen(
+                [this](const QVector<Person>& members) { _onMembers(members); },
                 [](const std::exception_ptr&) {
                     // The list keeps what it showed; the next write runs it again.
                 });
-        } catch (...) {
-            showMessage(failureText(std::current_exception()));
-        }
+        });
     }
-    redraw();
+    _redraw();
 }
 
-void AddFamilyScreen::onMembers(const QVector<Person>& members) {
-    try {
+void AddFamilyScreen::_onMembers(const QVector<Person>& members) {
+    _actions->guard(this, [this, &members] {
         _members = members;
         // The head fields follow the member list's head whenever it changes (a deleted head's
         // successor included); they stay as they are when no head remains.
@@ -367,33 +304,31 @@ void AddFamilyScreen::onMembers(const QVector<Person>& members) {
                 break;
             }
         }
-        if (!editMode_ && head && head != lastHead_) {
+        if (!_editMode && head && head != _lastHead) {
             _headName->setText(std::get<1>(*head));
             _headId->setText(normalizeDigits(std::get<2>(*head)));
         }
-        lastHead_ = head;
-        redraw();
-    } catch (...) {
-        showMessage(failureText(std::current_exception()));
-    }
+        _lastHead = head;
+        _redraw();
+    });
 }
 
-void AddFamilyScreen::redraw() {
+void AddFamilyScreen::_redraw() {
     const bool hasHead = membersHoldHead();
     _headId->setEnabled(!hasHead);
     const bool working = _work->value().trimmed() == kWorkingStatus;
     if (!working && !_typeWork->text().isEmpty()) {
         _typeWork->clear();
     }
-    typeWorkRow_->setVisible(working);
-    if (membersSection_) {
-        headHint_->setVisible(!hasHead);
-        redrawMembers();
+    _typeWorkRow->setVisible(working);
+    if (_membersSection) {
+        _headHint->setVisible(!hasHead);
+        _redrawMembers();
     }
 }
 
-void AddFamilyScreen::redrawMembers() {
-    while (QLayoutItem* item = membersList_->takeAt(0)) {
+void AddFamilyScreen::_redrawMembers() {
+    while (QLayoutItem* item = _membersList->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree at once, deleted once whatever signal is running has returned.
             w->hide();
@@ -402,8 +337,8 @@ void AddFamilyScreen::redrawMembers() {
         }
         delete item;
     }
-    QWidget* list = membersList_->parentWidget();
-    QWidget* previous = addPersonButton_;
+    QWidget* list = _membersList->parentWidget();
+    QWidget* previous = _addPersonButton;
     if (_members.isEmpty()) {
         auto* empty = new CardFrame(list);
         empty->setObjectName(QStringLiteral("addFamilyNoMembers"));
@@ -412,7 +347,7 @@ void AddFamilyScreen::redrawMembers() {
         auto* text = plainLabel(QStringLiteral("addFamilyNoMembersText"), empty);
         text->setText(QStringLiteral("لا يوجد أفراد مضافون بعد."));
         layout->addWidget(text);
-        membersList_->addWidget(empty);
+        _membersList->addWidget(empty);
         empty->show();
     }
     for (const Person& member : _members) {
@@ -423,20 +358,10 @@ void AddFamilyScreen::redrawMembers() {
         row->setContentsMargins(8, 8, 16, 8);
         row->setSpacing(4);
 
-        auto* edit = new QToolButton(card);
-        edit->setObjectName(QStringLiteral("memberEdit"));
-        edit->setIcon(appIcon(AppIcon::Edit));
-        edit->setIconSize(QSize(20, 20));
-        edit->setAutoRaise(true);
-        edit->setToolTip(QStringLiteral("تعديل"));
-        edit->setCursor(Qt::PointingHandCursor);
-        auto* remove = new QToolButton(card);
-        remove->setObjectName(QStringLiteral("memberDelete"));
-        remove->setIcon(appIcon(AppIcon::Delete, QColor(0xBA, 0x1A, 0x1A)));
-        remove->setIconSize(QSize(20, 20));
-        remove->setAutoRaise(true);
-        remove->setToolTip(QStringLiteral("حذف"));
-        remove->setCursor(Qt::PointingHandCursor);
+        QToolButton* edit = iconButton(QStringLiteral("memberEdit"), AppIcon::Edit,
+                                       QStringLiteral("تعديل"), card, 20);
+        QToolButton* remove = iconButton(QStringLiteral("memberDelete"), AppIcon::Delete,
+                                         QStringLiteral("حذف"), card, 20, appColors().error);
         connect(edit, &QToolButton::clicked, this, [this, member] { _onEditPerson(member); });
         connect(remove, &QToolButton::clicked, this, [this, member] { _onDeletePerson(member); });
 
@@ -462,7 +387,7 @@ void AddFamilyScreen::redrawMembers() {
         row->addWidget(remove);
         row->addWidget(edit);
         row->addLayout(texts, 1);
-        membersList_->addWidget(card);
+        _membersList->addWidget(card);
         card->show();
         setTabOrder(previous, edit);
         setTabOrder(edit, remove);
@@ -472,338 +397,227 @@ void AddFamilyScreen::redrawMembers() {
 }
 
 // --- "+ إضافة فرد" -------------------------------------------------------------------------
+// Every step from the tap to the last save or roll-back runs on _addPersonActions, each one
+// started from the one before, so its busy flag spans the whole chain.
 
 void AddFamilyScreen::_onAddPerson() {
     // One head step or editor at a time: a second tap while one runs is ignored.
-    if (_addingPerson) {
+    if (_addPersonActions->isBusy()) {
         return;
     }
-    _addingPerson = true;
-    addPersonButton_->setEnabled(false);
-    try {
+    _addPersonActions->guard(this, [this] {
         if (membersHoldHead()) {
-            addMember();
+            _addMember();
         } else {
             _headStep();
         }
-    } catch (...) {
-        showMessage(failureText(std::current_exception()));
-        finishAdding();
-    }
-}
-
-void AddFamilyScreen::finishAdding() {
-    _addingPerson = false;
-    if (addPersonButton_) {
-        addPersonButton_->setEnabled(true);
-    }
+    });
 }
 
 void AddFamilyScreen::_headStep() {
     const QString name = _headName->text().trimmed();
     const QString nationalId = normalizeDigits(_headId->text());
     if (name.isEmpty()) {
-        showMessage(kHeadNameRequired);
-        finishAdding();
+        _showMessage(kHeadNameRequired);
         return;
     }
-    if (!isNineDigits(nationalId)) {
-        showMessage(kInvalidId);
-        finishAdding();
+    if (!isNationalId(nationalId)) {
+        _showMessage(kInvalidId);
         return;
     }
-    const auto onChecked = [this, name, nationalId](QFuture<bool> f) {
-        try {
-            if (!f.result()) {
-                showMessage(kIdTaken);
-                finishAdding();
-            } else if (_familyId) {
-                openHeadEditor(name, nationalId, false);
-            } else {
-                createFamilyForHead(name, nationalId);
-            }
-        } catch (...) {
-            showMessage(failureText(std::current_exception()));
-            finishAdding();
+    const auto onChecked = [this, name, nationalId](bool unique) {
+        if (!unique) {
+            _showMessage(kIdTaken);
+        } else if (_familyId) {
+            _openHeadEditor(name, nationalId, false);
+        } else {
+            _createFamilyForHead(name, nationalId);
         }
     };
-    vasync::whenFinished(repository_->isHeadIdUnique(nationalId, _familyId), this, onChecked);
+    _addPersonActions->run(_repository->isHeadIdUnique(nationalId, _familyId), this, onChecked);
 }
 
-void AddFamilyScreen::createFamilyForHead(const QString& name, const QString& nationalId) {
-    const auto onCreated = [this, name, nationalId](QFuture<qint64> f) {
-        try {
-            setFamilyId(f.result());
-        } catch (...) {
-            showMessage(QStringLiteral("فشل إنشاء العائلة: ") +
-                        failureText(std::current_exception()));
-            finishAdding();
-            return;
-        }
-        showMessage(QStringLiteral("تم إنشاء العائلة"));
-        try {
-            openHeadEditor(name, nationalId, true);
-        } catch (...) {
-            showMessage(failureText(std::current_exception()));
-            finishAdding();
-        }
+void AddFamilyScreen::_createFamilyForHead(const QString& name, const QString& nationalId) {
+    const auto onCreated = [this, name, nationalId](qint64 familyId) {
+        _setFamilyId(familyId);
+        _showMessage(QStringLiteral("تم إنشاء العائلة"));
+        _openHeadEditor(name, nationalId, true);
     };
-    vasync::whenFinished(repository_->createFamilyOnly(headStepDraft()), this, onCreated);
+    _addPersonActions->run(_repository->createFamilyOnly(_headStepDraft()), this, onCreated,
+                           QStringLiteral("فشل إنشاء العائلة: "));
 }
 
-void AddFamilyScreen::openHeadEditor(const QString& name, const QString& nationalId,
-                                     bool createdNow) {
+void AddFamilyScreen::_openHeadEditor(const QString& name, const QString& nationalId,
+                                      bool createdNow) {
     AddFamilyPersonInput input;
     input.title = QStringLiteral("إضافة ربّ الأسرة");
     input.initialName = name;
     input.initialNationalId = nationalId;
     input.headForced = true;
-    vasync::whenFinished(
-        openEditor(input), this, [this, createdNow](QFuture<std::optional<PersonDraft>> f) {
-            try {
-                const std::optional<PersonDraft> draft = f.result();
-                if (draft) {
-                    savePerson(*draft, std::nullopt, QStringLiteral("تم حفظ ربّ الأسرة"),
-                               [this] { finishAdding(); });
-                } else if (createdNow) {
-                    _deleteFamilyAndResetIfExists(false, [this] { finishAdding(); });
-                } else {
-                    finishAdding();
-                }
-            } catch (...) {
-                showMessage(failureText(std::current_exception()));
-                finishAdding();
-            }
-        });
+    _addPersonActions->run(_openEditor(input), this,
+                           [this, createdNow](const std::optional<PersonDraft>& draft) {
+                               if (draft) {
+                                   _savePerson(*_addPersonActions, *draft, std::nullopt,
+                                               QStringLiteral("تم حفظ ربّ الأسرة"));
+                               } else if (createdNow) {
+                                   _deleteFamilyAndResetIfExists(*_addPersonActions, false);
+                               }
+                           });
 }
 
-void AddFamilyScreen::addMember() {
+void AddFamilyScreen::_addMember() {
     AddFamilyPersonInput input;
     input.title = QStringLiteral("إضافة فرد");
-    vasync::whenFinished(openEditor(input), this, [this](QFuture<std::optional<PersonDraft>> f) {
-        try {
-            const std::optional<PersonDraft> draft = f.result();
-            if (!draft) {
-                finishAdding();
-                return;
-            }
-            savePerson(*draft, std::nullopt, QStringLiteral("تم حفظ بيانات الفرد"),
-                       [this] { finishAdding(); });
-        } catch (...) {
-            showMessage(failureText(std::current_exception()));
-            finishAdding();
-        }
-    });
+    _addPersonActions->run(_openEditor(input), this,
+                           [this](const std::optional<PersonDraft>& draft) {
+                               if (draft) {
+                                   _savePerson(*_addPersonActions, *draft, std::nullopt,
+                                               QStringLiteral("تم حفظ بيانات الفرد"));
+                               }
+                           });
 }
 
 void AddFamilyScreen::_onEditPerson(const Person& member) {
-    try {
+    _actions->guard(this, [this, &member] {
         AddFamilyPersonInput input;
         input.title =
             member.isHead ? QStringLiteral("تعديل ربّ الأسرة") : QStringLiteral("تعديل فرد");
         input.person = member;
         input.headForced = member.isHead;
         const qint64 personId = member.id;
-        vasync::whenFinished(
-            openEditor(input), this, [this, personId](QFuture<std::optional<PersonDraft>> f) {
-                try {
-                    const std::optional<PersonDraft> draft = f.result();
-                    if (draft && _familyId) {
-                        savePerson(*draft, personId, QStringLiteral("تم تحديث بيانات الفرد"), {});
-                    }
-                } catch (...) {
-                    showMessage(failureText(std::current_exception()));
-                }
-            });
-    } catch (...) {
-        showMessage(failureText(std::current_exception()));
-    }
+        _actions->run(_openEditor(input), this,
+                      [this, personId](const std::optional<PersonDraft>& draft) {
+                          if (draft && _familyId) {
+                              _savePerson(*_actions, *draft, personId,
+                                          QStringLiteral("تم تحديث بيانات الفرد"));
+                          }
+                      });
+    });
 }
 
 void AddFamilyScreen::_onDeletePerson(const Person& member) {
     const qint64 personId = member.id;
-    const auto onDeleted = [this](QFuture<void> f) {
-        try {
-            f.waitForFinished();
-            showMessage(QStringLiteral("تم الحذف"));
-        } catch (...) {
-            showMessage(QStringLiteral("فشل الحذف: ") + failureText(std::current_exception()));
+    const QString failed = QStringLiteral("فشل الحذف: ");
+    const auto onAnswer = [this, personId, failed](bool yes) {
+        if (yes) {
+            _actions->run(
+                _repository->deletePerson(personId), this,
+                [this] { _showMessage(QStringLiteral("تم الحذف")); }, failed);
         }
     };
-    const auto onAnswer = [this, personId, onDeleted](QFuture<bool> answer) {
-        try {
-            if (answer.result()) {
-                vasync::whenFinished(repository_->deletePerson(personId), this, onDeleted);
-            }
-        } catch (...) {
-            showMessage(QStringLiteral("فشل الحذف: ") + failureText(std::current_exception()));
-        }
-    };
-    try {
-        vasync::whenFinished(
-            ConfirmDialog::askAsync(this, QStringLiteral("تأكيد الحذف"),
-                                    QStringLiteral("هل تريد حذف هذا الفرد؟"), QStringLiteral("حذف"),
-                                    QStringLiteral("إلغاء")),
-            this, onAnswer);
-    } catch (...) {
-        showMessage(failureText(std::current_exception()));
-    }
+    _actions->guard(this, [&] {
+        _actions->run(ConfirmDialog::askAsync(this, QStringLiteral("تأكيد الحذف"),
+                                              QStringLiteral("هل تريد حذف هذا الفرد؟"),
+                                              QStringLiteral("حذف"), QStringLiteral("إلغاء")),
+                      this, onAnswer, failed);
+    });
 }
 
-void AddFamilyScreen::savePerson(const PersonDraft& draft, std::optional<qint64> editingPersonId,
-                                 const QString& successMessage, std::function<void()> then) {
-    const auto done = [then] {
-        if (then) {
-            then();
-        }
-    };
+void AddFamilyScreen::_savePerson(vasync::ActionRunner& runner, const PersonDraft& draft,
+                                  std::optional<qint64> editingPersonId,
+                                  const QString& successMessage) {
     if (!_familyId) {
-        done();
         return;
     }
-    const auto onSaved = [this, draft, successMessage, done](QFuture<void> f) {
-        try {
-            f.waitForFinished();
-            if (draft.isHead) {
-                _headName->setText(draft.name);
-                _headId->setText(normalizeDigits(draft.nationalId));
-            }
-            showMessage(successMessage);
-        } catch (...) {
-            showMessage(failureText(std::current_exception()));
+    const auto onSaved = [this, draft, successMessage] {
+        if (draft.isHead) {
+            _headName->setText(draft.name);
+            _headId->setText(normalizeDigits(draft.nationalId));
         }
-        done();
+        _showMessage(successMessage);
     };
-    vasync::whenFinished(repository_->savePerson(draft, *_familyId, editingPersonId), this,
-                         onSaved);
+    runner.run(_repository->savePerson(draft, *_familyId, editingPersonId), this, onSaved);
 }
 
 // --- save, back and roll-back ----------------------------------------------------------------
 
 void AddFamilyScreen::_save() {
-    if (_saving) {
+    if (_saveActions->isBusy()) {
         return;
     }
-    try {
+    _saveActions->guard(this, [this] {
         const QString headId = normalizeDigits(_headId->text());
         const QString phone = normalizeDigits(_phone->text());
         const QString altPhone = normalizeDigits(_altPhone->text());
         if (_headName->text().trimmed().isEmpty()) {
-            showMessage(kHeadNameRequired);
+            _showMessage(kHeadNameRequired);
             return;
         }
-        if (!isNineDigits(headId)) {
-            showMessage(kInvalidId);
+        if (!isNationalId(headId)) {
+            _showMessage(kInvalidId);
             return;
         }
-        if (!phone.isEmpty() && !isPhone(phone)) {
-            showMessage(kInvalidPhone);
+        if (!phone.isEmpty() && !isFamilyPhone(phone)) {
+            _showMessage(kInvalidPhone);
             return;
         }
-        if (!altPhone.isEmpty() && !isPhone(altPhone)) {
-            showMessage(kInvalidAltPhone);
+        if (!altPhone.isEmpty() && !isFamilyPhone(altPhone)) {
+            _showMessage(kInvalidAltPhone);
             return;
         }
-        const FamilyDraft draft = saveDraft();
-        setSaving(true);
-        const auto onSaved = [this](const QString& message) {
-            setSaving(false);
-            closeScreen(message);
-        };
-        const auto onFailed = [this] {
-            showMessage(failureText(std::current_exception()));
-            setSaving(false);
-        };
+        const FamilyDraft draft = _saveDraft();
         if (!_familyId) {
-            const auto onCreated = [this, onSaved, onFailed](QFuture<qint64> f) {
-                try {
-                    _familyId = f.result();
-                    onSaved(QStringLiteral("تم حفظ العائلة"));
-                } catch (...) {
-                    onFailed();
-                }
-            };
-            vasync::whenFinished(repository_->createFamilyOnly(draft), this, onCreated);
+            _saveActions->run(_repository->createFamilyOnly(draft), this, [this](qint64 familyId) {
+                _familyId = familyId;
+                _closeScreen(QStringLiteral("تم حفظ العائلة"));
+            });
         } else {
-            const auto onUpdated = [onSaved, onFailed](QFuture<void> f) {
-                try {
-                    f.waitForFinished();
-                    onSaved(QStringLiteral("تم تحديث العائلة"));
-                } catch (...) {
-                    onFailed();
-                }
-            };
-            vasync::whenFinished(repository_->updateFamily(draft, *_familyId), this, onUpdated);
+            _saveActions->run(_repository->updateFamily(draft, *_familyId), this,
+                              [this] { _closeScreen(QStringLiteral("تم تحديث العائلة")); });
         }
-    } catch (...) {
-        showMessage(failureText(std::current_exception()));
-        setSaving(false);
-    }
+    });
 }
 
 void AddFamilyScreen::_onBackPressed() {
-    if (askingBack_ || closing_) {
+    if (_askingBack || _closing) {
         return;
     }
-    try {
-        if (editMode_ || !_familyId || membersHoldHead()) {
-            closeScreen();
+    _actions->guard(this, [this] {
+        if (_editMode || !_familyId || membersHoldHead()) {
+            _closeScreen();
             return;
         }
-        askingBack_ = true;
-        vasync::whenFinished(
+        const auto onAnswer = [this](bool yes) {
+            _askingBack = false;
+            if (yes) {
+                _deleteFamilyAndResetIfExists(*_actions, true);
+            }
+        };
+        _actions->run(
             ConfirmDialog::askAsync(
                 this, QString(),
                 QStringLiteral("لم يتم حفظ ربّ الأسرة. هل تريد الإلغاء والتراجع عن إنشاء العائلة؟"),
                 QStringLiteral("نعم"), QStringLiteral("متابعة")),
-            this, [this](QFuture<bool> answer) {
-                const bool yes = answer.result();
-                askingBack_ = false;
-                if (yes) {
-                    _deleteFamilyAndResetIfExists(true);
-                }
-            });
-    } catch (...) {
-        askingBack_ = false;
-        showMessage(failureText(std::current_exception()));
-    }
+            this, onAnswer, QString(), [this] { _askingBack = false; });
+        // Set once the question is up, so a question that could not be asked leaves back free.
+        _askingBack = true;
+    });
 }
 
-void AddFamilyScreen::_deleteFamilyAndResetIfExists(bool closeAfter, std::function<void()> then) {
-    const auto done = [then] {
-        if (then) {
-            then();
-        }
-    };
+void AddFamilyScreen::_deleteFamilyAndResetIfExists(vasync::ActionRunner& runner, bool closeAfter) {
     if (!_familyId) {
         if (closeAfter) {
-            closeScreen();
+            _closeScreen();
         }
-        done();
         return;
     }
-    const auto onDeleted = [this, closeAfter, done](QFuture<int> f) {
-        try {
-            f.waitForFinished();
-            setFamilyId(std::nullopt);
-            clearFields();
-            redraw();
-            if (closeAfter) {
-                closeScreen(QStringLiteral("تم التراجع عن إنشاء العائلة"));
-            } else {
-                showMessage(QStringLiteral("تم التراجع عن إنشاء العائلة"));
-            }
-        } catch (...) {
-            showMessage(QStringLiteral("فشل التراجع: ") + failureText(std::current_exception()));
+    const auto onDeleted = [this, closeAfter](int) {
+        _setFamilyId(std::nullopt);
+        _clearFields();
+        _redraw();
+        if (closeAfter) {
+            _closeScreen(kRolledBack);
+        } else {
+            _showMessage(kRolledBack);
         }
-        done();
     };
-    vasync::whenFinished(repository_->deleteFamily(*_familyId), this, onDeleted);
+    runner.run(_repository->deleteFamily(*_familyId), this, onDeleted,
+               QStringLiteral("فشل التراجع: "));
 }
 
 // --- helpers ---------------------------------------------------------------------------------
 
-void AddFamilyScreen::onHeadIdChanged(const QString& text) {
+void AddFamilyScreen::_onHeadIdChanged(const QString& text) {
     const QString normalized = normalizeDigits(text);
     if (normalized == text) {
         return;
@@ -813,14 +627,14 @@ void AddFamilyScreen::onHeadIdChanged(const QString& text) {
     _headId->setCursorPosition(caret);
 }
 
-void AddFamilyScreen::onWorkStatusChosen(const QString& value) {
+void AddFamilyScreen::_onWorkStatusChosen(const QString& value) {
     if (value.trimmed() != kWorkingStatus) {
         _typeWork->clear();
     }
-    redraw();
+    _redraw();
 }
 
-void AddFamilyScreen::clearFields() {
+void AddFamilyScreen::_clearFields() {
     for (QLineEdit* field :
          {_headName, _headId, _phone, _altPhone, _typeWork, _preAddress, _postAddress}) {
         field->clear();
@@ -831,18 +645,18 @@ void AddFamilyScreen::clearFields() {
     _notes->clear();
 }
 
-void AddFamilyScreen::setSaving(bool saving) {
-    _saving = saving;
-    saveButton_->setEnabled(!saving);
-    saveButton_->setText(saving ? QString() : QStringLiteral("حفظ العائلة"));
-    saveSpinner_->setVisible(saving);
+// Follows the save runner's busy flag.
+void AddFamilyScreen::_setSaving(bool saving) {
+    _saveButton->setEnabled(!saving);
+    _saveButton->setText(saving ? QString() : QStringLiteral("حفظ العائلة"));
+    _saveSpinner->setVisible(saving);
     if (saving) {
-        saveSpinner_->move((saveButton_->width() - saveSpinner_->width()) / 2,
-                           (saveButton_->height() - saveSpinner_->height()) / 2);
+        _saveSpinner->move((_saveButton->width() - _saveSpinner->width()) / 2,
+                           (_saveButton->height() - _saveSpinner->height()) / 2);
     }
 }
 
-FamilyDraft AddFamilyScreen::headStepDraft() const {
+FamilyDraft AddFamilyScreen::_headStepDraft() const {
     FamilyDraft d;
     d.headName = _headName->text().trimmed();
     d.headId = normalizeDigits(_headId->text());
@@ -858,32 +672,33 @@ FamilyDraft AddFamilyScreen::headStepDraft() const {
     return d;
 }
 
-FamilyDraft AddFamilyScreen::saveDraft() const {
-    FamilyDraft d = headStepDraft();
+FamilyDraft AddFamilyScreen::_saveDraft() const {
+    FamilyDraft d = _headStepDraft();
     d.accommodationStatus = choice(_displacement->value(), {kUnset});
     // Columns the form does not show keep what the loaded family held.
-    if (loaded_) {
-        d.campName = loaded_->campName;
-        d.representativeName = loaded_->representativeName;
+    if (_loaded) {
+        d.campName = _loaded->campName;
+        d.representativeName = _loaded->representativeName;
     }
     return d;
 }
 
-void AddFamilyScreen::showMessage(const QString& text) {
+void AddFamilyScreen::_showMessage(const QString& text) {
     MessageBar::show(this, text);
 }
 
-QFuture<std::optional<PersonDraft>> AddFamilyScreen::openEditor(const AddFamilyPersonInput& input) {
-    if (personEditor_) {
-        return personEditor_(this, input);
+QFuture<std::optional<PersonDraft>> AddFamilyScreen::_openEditor(
+    const AddFamilyPersonInput& input) {
+    if (_personEditor) {
+        return _personEditor(this, input);
     }
     return AddFamilyPersonDialog::edit(this, input);
 }
 
-void AddFamilyScreen::closeScreen(const std::optional<QString>& message) {
-    const auto router = container_.read(appRouterProvider);
+void AddFamilyScreen::_closeScreen(const std::optional<QString>& message) {
+    const auto router = _container.read(appRouterProvider);
     if (router->currentPage() == this) {
-        closing_ = router->pop();
+        _closing = router->pop();
     }
     // The message outlives this screen on the page it returns to.
     if (message) {

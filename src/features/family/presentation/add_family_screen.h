@@ -24,6 +24,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ScreenActionRunner;
+
+namespace vasync {
+class ActionRunner;
+}
 
 // The form of one family. New-family mode (no id) creates the family at the head step, so that
 // its members are saved against a real family before the form is; edit mode (an id) rewrites
@@ -40,14 +45,14 @@ class AddFamilyScreen : public QWidget {
                     QWidget* parent = nullptr);
     ~AddFamilyScreen() override;
 
-    bool isEditMode() const { return editMode_; }
+    bool isEditMode() const { return _editMode; }
     std::optional<qint64> currentFamilyId() const { return _familyId; }
-    bool isSaving() const { return _saving; }
-    bool isAddingPerson() const { return _addingPerson; }
+    bool isSaving() const;
+    bool isAddingPerson() const;
     const QVector<Person>& members() const { return _members; }
     bool membersHoldHead() const;
 
-    void setPersonEditor(PersonEditor editor) { personEditor_ = std::move(editor); }
+    void setPersonEditor(PersonEditor editor) { _personEditor = std::move(editor); }
 
     // Every back request: the title bar's arrow, Escape, the Back key and the mouse's back
     // button.
@@ -59,72 +64,76 @@ class AddFamilyScreen : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    QWidget* buildForm();
-    QWidget* buildMembersSection(QWidget* parent);
-    QWidget* buildSaveBar();
+    QWidget* _buildForm();
+    QWidget* _buildMembersSection(QWidget* parent);
+    QWidget* _buildSaveBar();
 
     void _load();
     void _onAddPerson();
     void _headStep();
-    void createFamilyForHead(const QString& name, const QString& nationalId);
-    void openHeadEditor(const QString& name, const QString& nationalId, bool createdNow);
-    void addMember();
+    void _createFamilyForHead(const QString& name, const QString& nationalId);
+    void _openHeadEditor(const QString& name, const QString& nationalId, bool createdNow);
+    void _addMember();
     void _onEditPerson(const Person& member);
     void _onDeletePerson(const Person& member);
     void _save();
-    void _deleteFamilyAndResetIfExists(bool closeAfter, std::function<void()> then = {});
+    void _deleteFamilyAndResetIfExists(vasync::ActionRunner& runner, bool closeAfter);
 
-    void savePerson(const PersonDraft& draft, std::optional<qint64> editingPersonId,
-                    const QString& successMessage, std::function<void()> then);
-    void setFamilyId(std::optional<qint64> id);
-    void onMembers(const QVector<Person>& members);
-    void finishAdding();
-    void redraw();
-    void redrawMembers();
-    void onHeadIdChanged(const QString& text);
-    void onWorkStatusChosen(const QString& value);
-    void clearFields();
-    void setSaving(bool saving);
-    FamilyDraft headStepDraft() const;
-    FamilyDraft saveDraft() const;
-    void showMessage(const QString& text);
-    void closeScreen(const std::optional<QString>& message = std::nullopt);
-    QFuture<std::optional<PersonDraft>> openEditor(const AddFamilyPersonInput& input);
+    void _savePerson(vasync::ActionRunner& runner, const PersonDraft& draft,
+                     std::optional<qint64> editingPersonId, const QString& successMessage);
+    void _setFamilyId(std::optional<qint64> id);
+    void _onMembers(const QVector<Person>& members);
+    void _redraw();
+    void _redrawMembers();
+    void _onHeadIdChanged(const QString& text);
+    void _onWorkStatusChosen(const QString& value);
+    void _clearFields();
+    void _setSaving(bool saving);
+    FamilyDraft _headStepDraft() const;
+    FamilyDraft _saveDraft() const;
+    void _showMessage(const QString& text);
+    void _closeScreen(const std::optional<QString>& message = std::nullopt);
+    QFuture<std::optional<PersonDraft>> _openEditor(const AddFamilyPersonInput& input);
 
-    vprov::ProviderContainer& container_;
-    std::shared_ptr<FamilyRepository> repository_;
-    const bool editMode_;
-    PersonEditor personEditor_;
+    vprov::ProviderContainer& _container;
+    std::shared_ptr<FamilyRepository> _repository;
+    const bool _editMode;
+    PersonEditor _personEditor;
+    // Busy while the form is saved.
+    ScreenActionRunner* _saveActions = nullptr;
+    // Busy from "+ إضافة فرد" until its head step or editor, and the save or roll-back that
+    // follows, are done.
+    ScreenActionRunner* _addPersonActions = nullptr;
+    // Everything else: the load, a member's edit and deletion, the roll-back on back.
+    ScreenActionRunner* _actions = nullptr;
 
     std::optional<qint64> _familyId;
     // The loaded row's columns that the form does not show, carried into the save.
-    std::optional<Family> loaded_;
+    std::optional<Family> _loaded;
     QVector<Person> _members;
-    vasync::Subscription membersSub_;
+    vasync::Subscription _membersSub;
     // The head the member list showed last: its id, name and national id.
-    std::optional<std::tuple<qint64, QString, QString>> lastHead_;
-    bool _saving = false;
-    bool _addingPerson = false;
-    bool askingBack_ = false;
-    bool closing_ = false;
+    std::optional<std::tuple<qint64, QString, QString>> _lastHead;
+    bool _askingBack = false;
+    bool _closing = false;
 
-    AppBar* appBar_ = nullptr;
+    AppBar* _appBar = nullptr;
     QLineEdit* _headName = nullptr;
     QLineEdit* _headId = nullptr;
     QLineEdit* _phone = nullptr;
     QLineEdit* _altPhone = nullptr;
     KeepValueComboBox* _housing = nullptr;
     KeepValueComboBox* _work = nullptr;
-    QWidget* typeWorkRow_ = nullptr;
+    QWidget* _typeWorkRow = nullptr;
     QLineEdit* _typeWork = nullptr;
     KeepValueComboBox* _displacement = nullptr;
     QLineEdit* _preAddress = nullptr;
     QLineEdit* _postAddress = nullptr;
     GrowingTextEdit* _notes = nullptr;
-    QWidget* membersSection_ = nullptr;
-    QPushButton* addPersonButton_ = nullptr;
-    Chip* headHint_ = nullptr;
-    QVBoxLayout* membersList_ = nullptr;
-    QPushButton* saveButton_ = nullptr;
-    BusySpinner* saveSpinner_ = nullptr;
+    QWidget* _membersSection = nullptr;
+    QPushButton* _addPersonButton = nullptr;
+    Chip* _headHint = nullptr;
+    QVBoxLayout* _membersList = nullptr;
+    QPushButton* _saveButton = nullptr;
+    BusySpinner* _saveSpinner = nullptr;
 };

@@ -14,26 +14,13 @@
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/message_bar.h"
 #include "tests/support/async_wait.h"
+#include "tests/support/widget_driver.h"
 
 namespace {
 
+using testsupport::choose;
+using testsupport::type;
 using testsupport::waitUntil;
-
-void type(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-void choose(KeepValueComboBox* box, const QString& option) {
-    const int index = box->findText(option);
-    ASSERT_GE(index, 0) << option.toStdString();
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
 
 QDateTime at(const char* isoDate) {
     return QDateTime(QDate::fromString(QString::fromLatin1(isoDate), Qt::ISODate), QTime(12, 0));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "src/core/register/option_lists.h"
 #include "src/core/widgets/chip.h"
@@ -17,28 +18,14 @@
 #include "src/features/family/application/family_repository_providers.h"
 #include "src/features/family/presentation/add_family_person_dialog.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/widget_driver.h"
 
 namespace {
 
 using testsupport::AppHarness;
+using testsupport::choose;
+using testsupport::type;
 using testsupport::waitUntil;
-
-void type(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-void choose(KeepValueComboBox* box, const QString& option) {
-    ASSERT_NE(box, nullptr);
-    const int index = box->findText(option);
-    ASSERT_GE(index, 0) << option.toStdString();
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
 
 class AddFamilyTest : public ::testing::Test {
   protected:
@@ -70,11 +57,23 @@ class AddFamilyTest : public ::testing::Test {
     QLineEdit* dialogField(const char* name) {
         return dialog()->findChild<QLineEdit*>(QString::fromLatin1(name));
     }
-    // Saves the open person editor, then waits for the message its save gives.
-    bool saveDialogAndWaitFor(const QString& expected) {
+    // Waits until none of the screen's actions is in flight.
+    bool waitUntilScreenIdle() {
+        return waitUntil([&] {
+            if (!screen()) {
+                return true;
+            }
+            const auto runners =
+                screen()->findChildren<vasync::ActionRunner*>(Qt::FindDirectChildrenOnly);
+            return std::none_of(runners.begin(), runners.end(),
+                                [](const vasync::ActionRunner* r) { return r->isBusy(); });
+        });
+    }
+    // Saves the open person editor, then waits for the screen to be done with its draft.
+    bool saveDialogAndSettle() {
         QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("addPersonSave")),
                           Qt::LeftButton);
-        return waitUntil([&] { return message() == expected; });
+        return waitUntilScreenIdle();
     }
     void cancelDialog() {
         QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("addPersonCancel")),
@@ -118,7 +117,8 @@ class AddFamilyTest : public ::testing::Test {
     }
     void addHead(const QString& name, const QString& id) {
         headStepToEditor(name, id);
-        ASSERT_TRUE(saveDialogAndWaitFor(QStringLiteral("تم حفظ ربّ الأسرة")));
+        ASSERT_TRUE(saveDialogAndSettle());
+        ASSERT_EQ(message(), QStringLiteral("تم حفظ ربّ الأسرة"));
         ASSERT_TRUE(waitUntil([&] { return screen()->membersHoldHead(); }));
     }
     void addMember(const QString& name, const QString& id, const QString& relation) {
@@ -129,7 +129,8 @@ class AddFamilyTest : public ::testing::Test {
         choose(dialog()->findChild<KeepValueComboBox*>(QStringLiteral("addPersonRelation")),
                relation);
         const auto before = screen()->members().size();
-        ASSERT_TRUE(saveDialogAndWaitFor(QStringLiteral("تم حفظ بيانات الفرد")));
+        ASSERT_TRUE(saveDialogAndSettle());
+        ASSERT_EQ(message(), QStringLiteral("تم حفظ بيانات الفرد"));
         ASSERT_TRUE(waitUntil([&] { return screen()->members().size() == before + 1; }));
     }
 
@@ -197,7 +198,8 @@ TEST_F(AddFamilyTest, AddsAFamilyWithItsHeadAndAMemberAndSavesIt) {
     EXPECT_EQ(dialogField("addPersonName")->text(), QStringLiteral("سالم محمود"));
     EXPECT_EQ(dialogField("addPersonNationalId")->text(), QStringLiteral("123456789"));
     dialogField("addPersonName")->setText(QStringLiteral("سالم محمود علي"));
-    ASSERT_TRUE(saveDialogAndWaitFor(QStringLiteral("تم حفظ ربّ الأسرة")));
+    ASSERT_TRUE(saveDialogAndSettle());
+    ASSERT_EQ(message(), QStringLiteral("تم حفظ ربّ الأسرة"));
     ASSERT_TRUE(waitUntil([&] { return screen()->membersHoldHead(); }));
     EXPECT_TRUE(waitUntil([&] {
         return field("addFamilyHeadName")->text() == QStringLiteral("سالم محمود علي");
@@ -324,8 +326,8 @@ TEST_F(AddFamilyTest, CancellingTheHeadEditorRollsTheNewFamilyBack) {
     field("addFamilyPhone")->setText(QStringLiteral("0599123456"));
     ASSERT_EQ(count(QStringLiteral("Family")), 1);
     cancelDialog();
-    ASSERT_TRUE(
-        waitUntil([&] { return message() == QStringLiteral("تم التراجع عن إنشاء العائلة"); }));
+    ASSERT_TRUE(waitUntilScreenIdle());
+    ASSERT_EQ(message(), QStringLiteral("تم التراجع عن إنشاء العائلة"));
     EXPECT_EQ(count(QStringLiteral("Family")), 0);
     EXPECT_FALSE(screen()->currentFamilyId().has_value());
     for (const char* name : {"addFamilyHeadName", "addFamilyHeadId", "addFamilyPhone"}) {
@@ -340,7 +342,8 @@ TEST_F(AddFamilyTest, CancellingTheHeadEditorRollsTheNewFamilyBack) {
     ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("Family")) == 0; }));
     headStepToEditor(QStringLiteral("سالم"), QStringLiteral("123456789"));
     const qint64 id = *screen()->currentFamilyId();
-    ASSERT_TRUE(saveDialogAndWaitFor(QStringLiteral("تم حفظ ربّ الأسرة")));
+    ASSERT_TRUE(saveDialogAndSettle());
+    ASSERT_EQ(message(), QStringLiteral("تم حفظ ربّ الأسرة"));
     ASSERT_TRUE(waitUntil([&] { return screen()->membersHoldHead(); }));
     QTest::mouseClick(
         memberCard(QStringLiteral("سالم"))->findChild<QToolButton*>(QStringLiteral("memberDelete")),
@@ -367,7 +370,8 @@ TEST_F(AddFamilyTest, BackOverAFamilyWithoutHeadAsksAndRollsBackOnYes) {
     ASSERT_TRUE(waitUntil([&] { return confirm() != nullptr; }));
     EXPECT_EQ(confirm()->windowTitle(), QStringLiteral("تأكيد الحذف"));
     QTest::mouseClick(confirm()->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("تم الحذف"); }));
+    ASSERT_TRUE(waitUntilScreenIdle());
+    ASSERT_EQ(message(), QStringLiteral("تم الحذف"));
     ASSERT_TRUE(waitUntil([&] { return screen()->members().isEmpty(); }));
 
     QTest::mouseClick(find<QWidget>("appBarBack"), Qt::LeftButton);
@@ -441,7 +445,8 @@ TEST_F(AddFamilyTest, EditingAMemberAsHeadPutsItsNameAndIdIntoTheForm) {
     QTest::mouseClick(dialog()->findChild<QWidget*>(QStringLiteral("addPersonHead")),
                       Qt::LeftButton);
     dialogField("addPersonName")->setText(QStringLiteral("هند سالم"));
-    ASSERT_TRUE(saveDialogAndWaitFor(QStringLiteral("تم تحديث بيانات الفرد")));
+    ASSERT_TRUE(saveDialogAndSettle());
+    ASSERT_EQ(message(), QStringLiteral("تم تحديث بيانات الفرد"));
     EXPECT_EQ(field("addFamilyHeadName")->text(), QStringLiteral("هند سالم"));
     EXPECT_EQ(field("addFamilyHeadId")->text(), QStringLiteral("223456789"));
     ASSERT_TRUE(waitUntil([&] {
@@ -468,7 +473,8 @@ TEST_F(AddFamilyTest, AddPersonIsIgnoredWhileAHeadStepOrItsEditorRuns) {
     AppHarness::settle();
     EXPECT_EQ(screen()->findChildren<AddFamilyPersonDialog*>().size(), 1);
     EXPECT_EQ(count(QStringLiteral("Family")), 1);
-    ASSERT_TRUE(saveDialogAndWaitFor(QStringLiteral("تم حفظ ربّ الأسرة")));
+    ASSERT_TRUE(saveDialogAndSettle());
+    ASSERT_EQ(message(), QStringLiteral("تم حفظ ربّ الأسرة"));
     EXPECT_FALSE(screen()->isAddingPerson());
     EXPECT_TRUE(addPerson()->isEnabled());
 }
@@ -491,7 +497,8 @@ TEST_F(AddFamilyTest, FailedDeletionsAndRollBacksAreShownAndKeepTheFamilyAsItWas
         Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return confirm() != nullptr; }));
     QTest::mouseClick(confirm()->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return message().startsWith(QStringLiteral("فشل الحذف: ")); }));
+    ASSERT_TRUE(waitUntilScreenIdle());
+    ASSERT_TRUE(message().startsWith(QStringLiteral("فشل الحذف: "))) << message().toStdString();
     EXPECT_TRUE(message().contains(QStringLiteral("الفرد محمي"))) << message().toStdString();
     EXPECT_EQ(count(QStringLiteral("Person")), 1);
     EXPECT_NE(memberCard(QStringLiteral("سالم")), nullptr);
@@ -504,7 +511,8 @@ TEST_F(AddFamilyTest, FailedDeletionsAndRollBacksAreShownAndKeepTheFamilyAsItWas
     const std::optional<qint64> created = screen()->currentFamilyId();
     ASSERT_TRUE(created.has_value());
     cancelDialog();
-    ASSERT_TRUE(waitUntil([&] { return message().startsWith(QStringLiteral("فشل التراجع: ")); }));
+    ASSERT_TRUE(waitUntilScreenIdle());
+    ASSERT_TRUE(message().startsWith(QStringLiteral("فشل التراجع: "))) << message().toStdString();
     EXPECT_TRUE(message().contains(QStringLiteral("العائلة محمية"))) << message().toStdString();
     EXPECT_EQ(count(QStringLiteral("Family")), 2);
     EXPECT_EQ(screen()->currentFamilyId(), created);
@@ -512,11 +520,12 @@ TEST_F(AddFamilyTest, FailedDeletionsAndRollBacksAreShownAndKeepTheFamilyAsItWas
     EXPECT_EQ(app_.location(), QStringLiteral("/family/new"));
 
     execute(QStringLiteral("DROP TRIGGER keep_family"));
+    const QWidget* rolledBack = screen();
     QTest::mouseClick(find<QWidget>("appBarBack"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return confirm() != nullptr; }));
     QTest::mouseClick(confirm()->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        waitUntil([&] { return message() == QStringLiteral("تم التراجع عن إنشاء العائلة"); }));
+    ASSERT_TRUE(waitUntil([&] { return app_.page() != rolledBack; })) << "closed once rolled back";
+    ASSERT_EQ(message(), QStringLiteral("تم التراجع عن إنشاء العائلة"));
     EXPECT_EQ(count(QStringLiteral("Family")), 1);
 }
 
