@@ -22,6 +22,7 @@
 #include "src/features/search/presentation/search_section_card.h"
 #include "src/features/search/providers/search_providers.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/widget_driver.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testsupport::AppHarness;
 using testsupport::await;
+using testsupport::type;
 using testsupport::waitUntil;
 
 const QString kCounting = QStringLiteral("جاري حساب النتائج...");
@@ -42,17 +44,6 @@ FilterStateModelPtr model(FilterStateModel m) {
 
 QString bornYearsAgo(int years) {
     return QDate::currentDate().addYears(-years).addDays(-40).toString(Qt::ISODate);
-}
-
-// Types text key by key, as a keyboard with that layout would (QTest's key clicks take ASCII
-// only).
-void type(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
 }
 
 // Public: the table-driven cases drive the screen through it.
@@ -108,14 +99,9 @@ class SearchScreenTest : public ::testing::Test {
         AppHarness::settle();
     }
     void choose(const char* selector, const QString& option) {
-        auto* box = find<KeepValueComboBox>(QLatin1String(selector));
-        if (!box) {
-            return;
+        if (auto* box = find<KeepValueComboBox>(QLatin1String(selector))) {
+            testsupport::choose(box, option);
         }
-        const int index = box->findText(option);
-        ASSERT_GE(index, 0) << option.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
     }
     bool checked(const char* name) {
         auto* box = find<QAbstractButton>(QLatin1String(name));

@@ -6,6 +6,7 @@
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/chip.h"
 #include "src/core/widgets/flow_layout.h"
+#include "src/core/widgets/form_builders.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void FamilyListCard::placeTags() {
 
 void FamilyListCard::paintEvent(QPaintEvent* event) {
     CardFrame::paintEvent(event);
-    static const AppColors colors;
+    const AppColors& colors = appColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -193,13 +194,12 @@ void FamilyListCard::paintEvent(QPaintEvent* event) {
     const QFontMetrics sm(sf);
     const int linesHeight = tm.height() + kLineGap + sm.height();
     const int top = (base - linesHeight) / 2;
-    const Qt::Alignment align = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
     painter.setFont(tf);
     painter.setPen(colors.onSurface);
-    painter.drawText(QRect(textLeft, top, textWidth, tm.height()), align,
+    painter.drawText(QRect(textLeft, top, textWidth, tm.height()), kArabicLine,
                      tm.elidedText(title_, Qt::ElideRight, textWidth));
     painter.setFont(sf);
     painter.setPen(colors.onSurfaceVariant);
-    painter.drawText(QRect(textLeft, top + tm.height() + kLineGap, textWidth, sm.height()), align,
-                     sm.elidedText(subtitle_, Qt::ElideRight, textWidth));
+    painter.drawText(QRect(textLeft, top + tm.height() + kLineGap, textWidth, sm.height()),
+                     kArabicLine, sm.elidedText(subtitle_, Qt::ElideRight, textWidth));
 }

@@ -17,34 +17,23 @@
 #include "platform/async/failure.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
+#include "src/core/theme/app_colors.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/card_frame.h"
 #include "src/core/widgets/floating_action_button.h"
+#include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/progress_line.h"
-#include "src/data/local/db/database_providers.h"
+#include "src/core/widgets/screen_action_runner.h"
+#include "src/data/local/db/queries/home_counters.h"
 #include "src/features/home/presentation/family_list_order.h"
 #include "src/features/home/presentation/family_list_rows.h"
 #include "src/features/home/providers/filter_providers.h"
 
 namespace {
-
-constexpr Qt::Alignment kArabicAlignment = Qt::AlignRight | Qt::AlignAbsolute;
-
-const QString kOutlinedButtonStyle = QStringLiteral(
-    "QPushButton { background: transparent; color: #0061A4; border: 1px solid #73777F;"
-    " border-radius: 20px; padding: 9px 16px; font-weight: 600; }"
-    "QPushButton:hover { background: #EEF3FB; }"
-    "QPushButton:focus { border: 2px solid #0061A4; padding: 8px 15px; }"
-    "QPushButton:disabled { color: #8B9098; border-color: #C3C7CF; }");
-
-struct _HomeCounters {
-    qint64 familyCount = 0;
-    qint64 personCount = 0;
-};
 
 // Read once per run: a camp name changed in the settings shows here after the next start.
 const vprov::FutureProvider<std::optional<QString>> _campNameProvider(
@@ -52,91 +41,34 @@ const vprov::FutureProvider<std::optional<QString>> _campNameProvider(
         return QtFuture::makeReadyFuture(ref.read(appProfilePrefsProvider).getCampName());
     });
 
-const vprov::StreamProvider<_HomeCounters> _homeCountersProvider(
-    "_homeCountersProvider",
-    [](vprov::Ref& ref) {
-        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-        return db->connection().watch<_HomeCounters>(
-            {QStringLiteral("Family"), QStringLiteral("Person")}, [](vsql::Session& s) {
-                const vsql::ResultSet rows = s.select(QStringLiteral(
-                    "SELECT (SELECT COUNT(*) FROM Family) AS familyCount, (SELECT COUNT(*) FROM "
-                    "Person) AS personCount"));
-                _HomeCounters counters;
-                if (!rows.isEmpty()) {
-                    counters.familyCount =
-                        rows.first().value(QStringLiteral("familyCount")).toInt();
-                    counters.personCount =
-                        rows.first().value(QStringLiteral("personCount")).toInt();
-                }
-                return counters;
-            });
-    },
-    vprov::Options{.autoDispose = true});
-
-QLabel* plainLabel(const QString& objectName, QWidget* parent,
-                   Qt::Alignment alignment = kArabicAlignment | Qt::AlignVCenter) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(alignment);
-    return label;
-}
-
-QLabel* smallLabel(const QString& objectName, QWidget* parent) {
-    QLabel* label = plainLabel(objectName, parent);
-    QFont f = label->font();
-    f.setPixelSize(12);
-    label->setFont(f);
-    label->setProperty("fieldLabel", true);
-    return label;
-}
-
-QToolButton* appBarAction(const QString& objectName, AppIcon icon, const QString& tooltip,
-                          QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(appIcon(icon));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QPushButton* outlinedButton(const QString& objectName, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setStyleSheet(kOutlinedButtonStyle);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 }  // namespace
 
 FamilyListScreen::FamilyListScreen(vprov::ProviderContainer& container, bool embedded,
                                    QWidget* parent)
-    : QWidget(parent), container_(container), embedded_(embedded) {
+    : QWidget(parent),
+      _container(container),
+      _embedded(embedded),
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
     setObjectName(QStringLiteral("familyListScreen"));
     setAutoFillBackground(true);
 
     _debounce.setSingleShot(true);
     _debounce.setInterval(kDebounceMs);
-    connect(&_debounce, &QTimer::timeout, this, &FamilyListScreen::onDebounceFired);
+    connect(&_debounce, &QTimer::timeout, this, &FamilyListScreen::_onDebounceFired);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (!embedded_) {
-        layout->addWidget(buildAppBar());
+    if (!_embedded) {
+        layout->addWidget(_buildAppBar());
     }
-    layout->addWidget(buildBody(), 1);
+    layout->addWidget(_buildBody(), 1);
 
-    addButton_ = new FloatingActionButton(appIcon(AppIcon::Add, QColor(0x00, 0x1D, 0x36)),
+    _addButton = new FloatingActionButton(appIcon(AppIcon::Add, appColors().onPrimaryContainer),
                                           QStringLiteral("إضافة عائلة"), this);
-    addButton_->setObjectName(QStringLiteral("familyListAddButton"));
-    connect(addButton_, &QPushButton::clicked, this,
-            [this] { push(QStringLiteral("/family/new")); });
+    _addButton->setObjectName(QStringLiteral("familyListAddButton"));
+    connect(_addButton, &QPushButton::clicked, this,
+            [this] { _push(QStringLiteral("/family/new")); });
 
     connect(_searchController, &GrowingTextEdit::textChanged, this,
             &FamilyListScreen::_onSearchChanged);
@@ -148,76 +80,76 @@ FamilyListScreen::FamilyListScreen(vprov::ProviderContainer& container, bool emb
     // and loads nothing. The bar announces the new range while it still holds the old value and
     // re-bounds it at once, so the one value change to skip is known here.
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int min, int max) {
-        rangeClampPending_ = bar->value() < min || bar->value() > max;
+        _rangeClampPending = bar->value() < min || bar->value() > max;
     });
 
-    try {
-        _filterSub = container_.listen(
-            filterStateProvider, [this](const FilterStateModelPtr&, const FilterStateModelPtr&) {
-                _visibleCount = kPageSize;
-                showRows();
-            });
-        summarySub_ = container_.listen(
-            filterSummaryProvider,
-            [this](const std::optional<QString>&, const std::optional<QString>& next) {
-                summary_ = next;
-                filterBox_->setVisible(next.has_value());
-                filterText_->setText(QStringLiteral("الفلترة: ") + next.value_or(QString()));
-                updateActionRow();
-            },
-            true);
-        campSub_ = container_.listen(
-            _campNameProvider,
-            [this](const vasync::AsyncValue<std::optional<QString>>&,
-                   const vasync::AsyncValue<std::optional<QString>>& next) {
-                if (!next.isData()) {
-                    campHeader_->hide();
-                    return;
-                }
-                const std::optional<QString>& name = next.value();
-                const QString tent = QStringLiteral("\U0001F3D5\uFE0F ");
-                campHeader_->setText(tent + (name && !name->trimmed().isEmpty()
-                                                 ? name->trimmed()
-                                                 : QStringLiteral("لم يتم تحديد اسم المخيم")));
-                campHeader_->show();
-            },
-            true);
-        countersSub_ = container_.listen(
-            _homeCountersProvider,
-            [this](const vasync::AsyncValue<_HomeCounters>&,
-                   const vasync::AsyncValue<_HomeCounters>& next) {
-                if (next.hasError()) {
-                    countersError_->setText(QStringLiteral("تعذر تحميل الإحصائيات: ") +
-                                            vasync::failureText(next.error()));
-                    counters_->setCurrentWidget(countersError_);
-                } else if (next.hasValue()) {
-                    familyCount_->setText(QStringLiteral("العائلات: ") +
-                                          QString::number(next.value().familyCount));
-                    personCount_->setText(QStringLiteral("الأشخاص: ") +
-                                          QString::number(next.value().personCount));
-                    counters_->setCurrentIndex(1);
-                } else {
-                    counters_->setCurrentIndex(0);
-                }
-            },
-            true);
-    } catch (...) {
-        showMessage(vasync::failureText(std::current_exception()));
-    }
-    listenToResult();
+    _actions->guard(this, [this] { _listenToProviders(); });
+    _listenToResult();
 }
 
 FamilyListScreen::~FamilyListScreen() {
     _debounce.stop();
     _filterSub.cancel();
-    resultSub_.cancel();
-    summarySub_.cancel();
-    countersSub_.cancel();
-    campSub_.cancel();
+    _resultSub.cancel();
+    _summarySub.cancel();
+    _countersSub.cancel();
+    _campSub.cancel();
 }
 
-QWidget* FamilyListScreen::buildAppBar() {
-    appBar_ = new AppBar(QStringLiteral("العائلات"), true, this);
+void FamilyListScreen::_listenToProviders() {
+    _filterSub = _container.listen(filterStateProvider,
+                                   [this](const FilterStateModelPtr&, const FilterStateModelPtr&) {
+                                       _visibleCount = kPageSize;
+                                       _showRows();
+                                   });
+    _summarySub = _container.listen(
+        filterSummaryProvider,
+        [this](const std::optional<QString>&, const std::optional<QString>& next) {
+            _summary = next;
+            _filterBox->setVisible(next.has_value());
+            _filterText->setText(QStringLiteral("الفلترة: ") + next.value_or(QString()));
+            _updateActionRow();
+        },
+        true);
+    _campSub = _container.listen(
+        _campNameProvider,
+        [this](const vasync::AsyncValue<std::optional<QString>>&,
+               const vasync::AsyncValue<std::optional<QString>>& next) {
+            if (!next.isData()) {
+                _campHeader->hide();
+                return;
+            }
+            const std::optional<QString>& name = next.value();
+            const QString tent = QStringLiteral("\U0001F3D5\uFE0F ");
+            _campHeader->setText(tent + (name && !name->trimmed().isEmpty()
+                                             ? name->trimmed()
+                                             : QStringLiteral("لم يتم تحديد اسم المخيم")));
+            _campHeader->show();
+        },
+        true);
+    _countersSub = _container.listen(
+        homeCountersProvider,
+        [this](const vasync::AsyncValue<HomeCounters>&,
+               const vasync::AsyncValue<HomeCounters>& next) {
+            if (next.hasError()) {
+                _countersError->setText(QStringLiteral("تعذر تحميل الإحصائيات: ") +
+                                        vasync::failureText(next.error()));
+                _counters->setCurrentWidget(_countersError);
+            } else if (next.hasValue()) {
+                _familyCount->setText(QStringLiteral("العائلات: ") +
+                                      QString::number(next.value().familyCount));
+                _personCount->setText(QStringLiteral("الأشخاص: ") +
+                                      QString::number(next.value().personCount));
+                _counters->setCurrentIndex(1);
+            } else {
+                _counters->setCurrentIndex(0);
+            }
+        },
+        true);
+}
+
+QWidget* FamilyListScreen::_buildAppBar() {
+    _appBar = new AppBar(QStringLiteral("العائلات"), true, this);
     const struct {
         const char* name;
         AppIcon icon;
@@ -236,22 +168,19 @@ QWidget* FamilyListScreen::buildAppBar() {
          QStringLiteral("/settings")},
     };
     for (const auto& a : actions) {
-        QToolButton* button = appBarAction(QString::fromLatin1(a.name), a.icon, a.tooltip, appBar_);
+        QToolButton* button =
+            iconButton(QString::fromLatin1(a.name), a.icon, a.tooltip, _appBar, 24);
         const QString location = a.location;
-        connect(button, &QToolButton::clicked, this, [this, location] { push(location); });
-        appBar_->addAction(button);
+        connect(button, &QToolButton::clicked, this, [this, location] { _push(location); });
+        _appBar->addAction(button);
     }
-    connect(appBar_, &AppBar::backRequested, this, [this] {
-        try {
-            container_.read(appRouterProvider)->pop();
-        } catch (...) {
-            showMessage(vasync::failureText(std::current_exception()));
-        }
+    connect(_appBar, &AppBar::backRequested, this, [this] {
+        _actions->guard(this, [this] { _container.read(appRouterProvider)->pop(); });
     });
-    return appBar_;
+    return _appBar;
 }
 
-QWidget* FamilyListScreen::buildBody() {
+QWidget* FamilyListScreen::_buildBody() {
     _scrollController = new QScrollArea(this);
     _scrollController->setObjectName(QStringLiteral("familyListScroll"));
     _scrollController->setFrameShape(QFrame::NoFrame);
@@ -265,16 +194,13 @@ QWidget* FamilyListScreen::buildBody() {
     column->setContentsMargins(16, 12, 16, 88);
     column->setSpacing(12);
 
-    campHeader_ = plainLabel(QStringLiteral("familyListCampHeader"), content);
-    QFont bold = campHeader_->font();
-    bold.setPixelSize(18);
-    bold.setWeight(QFont::Bold);
-    campHeader_->setFont(bold);
-    campHeader_->hide();
-    column->addWidget(campHeader_);
-    column->addWidget(buildCountersCard(content));
-    column->addWidget(buildFilterBox(content));
-    column->addWidget(buildSearchField(content));
+    _campHeader = plainLabel(QStringLiteral("familyListCampHeader"), content);
+    setFontSize(_campHeader, 18, QFont::Bold);
+    _campHeader->hide();
+    column->addWidget(_campHeader);
+    column->addWidget(_buildCountersCard(content));
+    column->addWidget(_buildFilterBox(content));
+    column->addWidget(_buildSearchField(content));
 
     // The bulk SMS progress card's place.
     auto* smsProgress = new QWidget(content);
@@ -282,110 +208,104 @@ QWidget* FamilyListScreen::buildBody() {
     smsProgress->hide();
     column->addWidget(smsProgress);
 
-    column->addWidget(buildButtonsRow(content));
+    column->addWidget(_buildButtonsRow(content));
 
-    actionRow_ = new QWidget(content);
-    actionRow_->setObjectName(QStringLiteral("familyListActionRow"));
-    auto* actions = new QHBoxLayout(actionRow_);
+    _actionRow = new QWidget(content);
+    _actionRow->setObjectName(QStringLiteral("familyListActionRow"));
+    auto* actions = new QHBoxLayout(_actionRow);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    clearButton_ = outlinedButton(QStringLiteral("familyListClearButton"), QString(), actionRow_);
-    connect(clearButton_, &QPushButton::clicked, this, [this] {
-        try {
+    _clearButton = roleButton(QStringLiteral("familyListClearButton"), QString(),
+                              ButtonRole::Outlined, _actionRow);
+    connect(_clearButton, &QPushButton::clicked, this, [this] {
+        _actions->guard(this, [this] {
             if (_selectionMode && _selectedVisibleCount() > 0) {
                 _clearSelection();
             } else {
                 _clearFilters();
             }
-        } catch (...) {
-            showMessage(vasync::failureText(std::current_exception()));
-        }
+        });
     });
     actions->addStretch();
-    actions->addWidget(clearButton_);
-    column->addWidget(actionRow_);
+    actions->addWidget(_clearButton);
+    column->addWidget(_actionRow);
 
     auto* section = plainLabel(QStringLiteral("familyListSectionTitle"), content);
     section->setText(QStringLiteral("العائلات المضافة:"));
-    QFont sectionFont = section->font();
-    sectionFont.setPixelSize(16);
-    sectionFont.setWeight(QFont::DemiBold);
-    section->setFont(sectionFont);
+    setFontSize(section, 16, QFont::DemiBold);
     column->addWidget(section);
-    column->addWidget(buildResultArea(content), 1);
+    column->addWidget(_buildResultArea(content), 1);
 
     _scrollController->setWidget(content);
     _scrollController->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    updateActionRow();
+    _updateActionRow();
     return _scrollController;
 }
 
-QWidget* FamilyListScreen::buildCountersCard(QWidget* parent) {
+QWidget* FamilyListScreen::_buildCountersCard(QWidget* parent) {
     auto* card = new CardFrame(parent);
     card->setObjectName(QStringLiteral("familyListCounters"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 12, 12, 12);
-    counters_ = new QStackedWidget(card);
+    _counters = new QStackedWidget(card);
 
-    countersLoading_ = new ProgressLine(counters_);
-    countersLoading_->setObjectName(QStringLiteral("familyListCountersLoading"));
-    auto* loadingBox = new QWidget(counters_);
+    _countersLoading = new ProgressLine(_counters);
+    _countersLoading->setObjectName(QStringLiteral("familyListCountersLoading"));
+    auto* loadingBox = new QWidget(_counters);
     auto* loadingLayout = new QVBoxLayout(loadingBox);
     loadingLayout->setContentsMargins(0, 0, 0, 0);
     loadingLayout->addStretch();
-    loadingLayout->addWidget(countersLoading_);
+    loadingLayout->addWidget(_countersLoading);
     loadingLayout->addStretch();
 
-    auto* values = new QWidget(counters_);
+    auto* values = new QWidget(_counters);
     auto* row = new QHBoxLayout(values);
     row->setContentsMargins(0, 0, 0, 0);
-    familyCount_ = plainLabel(QStringLiteral("familyListFamilyCount"), values, Qt::AlignCenter);
-    personCount_ = plainLabel(QStringLiteral("familyListPersonCount"), values, Qt::AlignCenter);
-    QFont countFont = familyCount_->font();
-    countFont.setPixelSize(16);
-    countFont.setWeight(QFont::DemiBold);
-    familyCount_->setFont(countFont);
-    personCount_->setFont(countFont);
+    _familyCount = plainLabel(QStringLiteral("familyListFamilyCount"), values, Qt::AlignCenter);
+    _personCount = plainLabel(QStringLiteral("familyListPersonCount"), values, Qt::AlignCenter);
+    setFontSize(_familyCount, 16, QFont::DemiBold);
+    setFontSize(_personCount, 16, QFont::DemiBold);
     auto* divider = new QFrame(values);
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: #C3C7CF;"));
+    divider->setProperty("divider", true);
     // Right to left: families first.
-    row->addWidget(personCount_, 1);
+    row->addWidget(_personCount, 1);
     row->addWidget(divider);
-    row->addWidget(familyCount_, 1);
+    row->addWidget(_familyCount, 1);
 
-    countersError_ =
-        plainLabel(QStringLiteral("familyListCountersError"), counters_, Qt::AlignCenter);
-    countersError_->setWordWrap(true);
+    _countersError =
+        plainLabel(QStringLiteral("familyListCountersError"), _counters, Qt::AlignCenter);
+    _countersError->setWordWrap(true);
 
-    counters_->addWidget(loadingBox);
-    counters_->addWidget(values);
-    counters_->addWidget(countersError_);
-    counters_->setFixedHeight(40);
-    layout->addWidget(counters_);
+    _counters->addWidget(loadingBox);
+    _counters->addWidget(values);
+    _counters->addWidget(_countersError);
+    _counters->setFixedHeight(40);
+    layout->addWidget(_counters);
     return card;
 }
 
-QWidget* FamilyListScreen::buildFilterBox(QWidget* parent) {
-    filterBox_ = new CardFrame(parent);
-    filterBox_->setObjectName(QStringLiteral("familyListFilterBox"));
-    auto* layout = new QVBoxLayout(filterBox_);
+QWidget* FamilyListScreen::_buildFilterBox(QWidget* parent) {
+    _filterBox = new CardFrame(parent);
+    _filterBox->setObjectName(QStringLiteral("familyListFilterBox"));
+    auto* layout = new QVBoxLayout(_filterBox);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
-    filterText_ = plainLabel(QStringLiteral("familyListFilterSummary"), filterBox_);
-    filterText_->setWordWrap(true);
-    auto* hint = smallLabel(QStringLiteral("familyListFilterHint"), filterBox_);
+    _filterText = plainLabel(QStringLiteral("familyListFilterSummary"), _filterBox);
+    _filterText->setWordWrap(true);
+    QLabel* hint = fieldLabel(
+        QStringLiteral("بعد ضبط الشروط، استخدم زر \"تصدير\" أسفل النتائج لحفظ كشف Excel."),
+        _filterBox);
+    hint->setObjectName(QStringLiteral("familyListFilterHint"));
     hint->setWordWrap(true);
-    hint->setText(
-        QStringLiteral("بعد ضبط الشروط، استخدم زر \"تصدير\" أسفل النتائج لحفظ كشف Excel."));
-    layout->addWidget(filterText_);
+    layout->addWidget(_filterText);
     layout->addWidget(hint);
-    filterBox_->hide();
-    return filterBox_;
+    _filterBox->hide();
+    return _filterBox;
 }
 
-QWidget* FamilyListScreen::buildSearchField(QWidget* parent) {
+QWidget* FamilyListScreen::_buildSearchField(QWidget* parent) {
     _searchController = new GrowingTextEdit(1, 2, parent);
     _searchController->setObjectName(QStringLiteral("familyListSearchField"));
     _searchController->setSingleParagraph(true);
@@ -399,16 +319,11 @@ QWidget* FamilyListScreen::buildSearchField(QWidget* parent) {
     icon->setObjectName(QStringLiteral("familyListSearchIcon"));
     icon->setPixmap(appIcon(AppIcon::Search).pixmap(20, 20));
     icon->setFixedSize(20, 20);
-    clearSearch_ = new QToolButton(_searchController);
-    clearSearch_->setObjectName(QStringLiteral("familyListSearchClear"));
-    clearSearch_->setIcon(appIcon(AppIcon::Clear));
-    clearSearch_->setIconSize(QSize(18, 18));
-    clearSearch_->setAutoRaise(true);
-    clearSearch_->setToolTip(QStringLiteral("مسح"));
-    clearSearch_->setCursor(Qt::PointingHandCursor);
-    clearSearch_->setFixedSize(24, 24);
-    clearSearch_->hide();
-    connect(clearSearch_, &QToolButton::clicked, _searchController, &GrowingTextEdit::clear);
+    _clearSearch = iconButton(QStringLiteral("familyListSearchClear"), AppIcon::Clear,
+                              QStringLiteral("مسح"), _searchController, 18);
+    _clearSearch->setFixedSize(24, 24);
+    _clearSearch->hide();
+    connect(_clearSearch, &QToolButton::clicked, _searchController, &GrowingTextEdit::clear);
 
     // Icons at the field's two ends, kept there as the field grows: the search icon where the
     // Arabic text begins (the right), the clear icon where it ends.
@@ -426,11 +341,11 @@ QWidget* FamilyListScreen::buildSearchField(QWidget* parent) {
             return false;
         }
     };
-    _searchController->installEventFilter(new Placer(_searchController, icon, clearSearch_));
+    _searchController->installEventFilter(new Placer(_searchController, icon, _clearSearch));
     return _searchController;
 }
 
-QWidget* FamilyListScreen::buildButtonsRow(QWidget* parent) {
+QWidget* FamilyListScreen::_buildButtonsRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("familyListButtonsRow"));
     auto* layout = new QHBoxLayout(row);
@@ -439,58 +354,54 @@ QWidget* FamilyListScreen::buildButtonsRow(QWidget* parent) {
     // The bulk SMS button's place, the equal other half of the row.
     auto* smsSlot = new QWidget(row);
     smsSlot->setObjectName(QStringLiteral("familyListSmsButtonSlot"));
-    QPushButton* search = outlinedButton(QStringLiteral("familyListAdvancedSearch"),
-                                         QStringLiteral("بحث متقدم"), row);
-    search->setIcon(appIcon(AppIcon::Tune, QColor(0x00, 0x61, 0xA4)));
-    connect(search, &QPushButton::clicked, this, [this] { push(QStringLiteral("/search")); });
+    QPushButton* search = roleButton(QStringLiteral("familyListAdvancedSearch"),
+                                     QStringLiteral("بحث متقدم"), ButtonRole::Outlined, row);
+    search->setIcon(appIcon(AppIcon::Tune, appColors().primary));
+    connect(search, &QPushButton::clicked, this, [this] { _push(QStringLiteral("/search")); });
     layout->addWidget(smsSlot, 1);
     layout->addWidget(search, 1);
     return row;
 }
 
-QWidget* FamilyListScreen::buildResultArea(QWidget* parent) {
-    resultState_ = new QStackedWidget(parent);
-    resultState_->setObjectName(QStringLiteral("familyListResult"));
+QWidget* FamilyListScreen::_buildResultArea(QWidget* parent) {
+    _resultState = new QStackedWidget(parent);
+    _resultState->setObjectName(QStringLiteral("familyListResult"));
 
-    auto* loading = new QWidget(resultState_);
+    auto* loading = new QWidget(_resultState);
     auto* loadingLayout = new QVBoxLayout(loading);
-    resultLoading_ = new BusySpinner(32, loading);
-    resultLoading_->setObjectName(QStringLiteral("familyListLoading"));
-    loadingLayout->addWidget(resultLoading_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    _resultLoading = new BusySpinner(32, loading);
+    _resultLoading->setObjectName(QStringLiteral("familyListLoading"));
+    loadingLayout->addWidget(_resultLoading, 0, Qt::AlignHCenter | Qt::AlignTop);
     loadingLayout->addStretch();
 
-    resultError_ = plainLabel(QStringLiteral("familyListError"), resultState_,
+    _resultError = plainLabel(QStringLiteral("familyListError"), _resultState,
                               Qt::AlignHCenter | Qt::AlignTop);
-    resultError_->setWordWrap(true);
+    _resultError->setWordWrap(true);
 
-    auto* data = new QWidget(resultState_);
+    auto* data = new QWidget(_resultState);
     auto* dataLayout = new QVBoxLayout(data);
     dataLayout->setContentsMargins(0, 0, 0, 0);
     dataLayout->setSpacing(8);
-    countLine_ = smallLabel(QStringLiteral("familyListCountLine"), data);
-    noResults_ = plainLabel(QStringLiteral("familyListNoResults"), data, Qt::AlignCenter);
-    noResults_->setText(QStringLiteral("لا توجد نتائج مطابقة."));
+    _countLine = fieldLabel(QString(), data);
+    _countLine->setObjectName(QStringLiteral("familyListCountLine"));
+    _noResults = plainLabel(QStringLiteral("familyListNoResults"), data, Qt::AlignCenter);
+    _noResults->setText(QStringLiteral("لا توجد نتائج مطابقة."));
     _familiesList = new FamilyListRows(_scrollController, data);
-    connect(_familiesList, &FamilyListRows::tapped, this, &FamilyListScreen::onCardTapped);
-    connect(_familiesList, &FamilyListRows::longPressed, this, [this](qint64 id) {
-        try {
-            _toggleSelection(id);
-        } catch (...) {
-            showMessage(vasync::failureText(std::current_exception()));
-        }
-    });
-    moreSpinner_ = new BusySpinner(24, data);
-    moreSpinner_->setObjectName(QStringLiteral("familyListMoreSpinner"));
-    dataLayout->addWidget(countLine_);
-    dataLayout->addWidget(noResults_);
+    connect(_familiesList, &FamilyListRows::tapped, this, &FamilyListScreen::_onCardTapped);
+    connect(_familiesList, &FamilyListRows::longPressed, this,
+            [this](qint64 id) { _actions->guard(this, [this, id] { _toggleSelection(id); }); });
+    _moreSpinner = new BusySpinner(24, data);
+    _moreSpinner->setObjectName(QStringLiteral("familyListMoreSpinner"));
+    dataLayout->addWidget(_countLine);
+    dataLayout->addWidget(_noResults);
     dataLayout->addWidget(_familiesList);
-    dataLayout->addWidget(moreSpinner_, 0, Qt::AlignHCenter);
+    dataLayout->addWidget(_moreSpinner, 0, Qt::AlignHCenter);
     dataLayout->addStretch();
 
-    resultState_->addWidget(loading);
-    resultState_->addWidget(resultError_);
-    resultState_->addWidget(data);
-    return resultState_;
+    _resultState->addWidget(loading);
+    _resultState->addWidget(_resultError);
+    _resultState->addWidget(data);
+    return _resultState;
 }
 
 void FamilyListScreen::setLongPressDelay(int ms) {
@@ -499,13 +410,14 @@ void FamilyListScreen::setLongPressDelay(int ms) {
 
 void FamilyListScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!appBar_) {
+    if (!_appBar) {
         return;
     }
     // A back arrow only when there is a page to go back to.
-    if (auto* back = appBar_->findChild<QWidget*>(QStringLiteral("appBarBack"))) {
+    if (auto* back = _appBar->findChild<QWidget*>(QStringLiteral("appBarBack"))) {
+        // Not a failure to show: without a router there is no page to go back to.
         try {
-            back->setVisible(container_.read(appRouterProvider)->canPop());
+            back->setVisible(_container.read(appRouterProvider)->canPop());
         } catch (...) {
             back->hide();
         }
@@ -520,159 +432,154 @@ void FamilyListScreen::_onSearchChanged() {
         return;
     }
     _searchText = text;
-    clearSearch_->setVisible(!_searchText.isEmpty());
-    pendingQuery_ = text;
+    _clearSearch->setVisible(!_searchText.isEmpty());
+    _pendingQuery = text;
     _debounce.start();
 }
 
-void FamilyListScreen::onDebounceFired() {
-    try {
-        const bool changed = pendingQuery_ != _query;
-        _query = pendingQuery_;
+void FamilyListScreen::_onDebounceFired() {
+    _actions->guard(this, [this] {
+        const bool changed = _pendingQuery != _query;
+        _query = _pendingQuery;
         _visibleCount = kPageSize;
         if (changed) {
-            listenToResult();
+            _listenToResult();
         } else {
-            showRows();
+            _showRows();
         }
-    } catch (...) {
-        showMessage(vasync::failureText(std::current_exception()));
-    }
+    });
 }
 
 // --- the result -----------------------------------------------------------------------------
 
-void FamilyListScreen::listenToResult() {
+void FamilyListScreen::_listenToResult() {
+    // A list that cannot be listened to is shown in the result area, as a failed run is.
     try {
         // The old key's entry goes once the new one is listened to: no gap without a listener
         // on a key that is kept.
-        vasync::Subscription previous = std::move(resultSub_);
-        resultSub_ = container_.listen(
+        vasync::Subscription previous = std::move(_resultSub);
+        _resultSub = _container.listen(
             filteredFamiliesWithMatchProvider(std::optional<QString>(_query)),
             [this](const vasync::AsyncValue<QVector<FamilyWithFilterMatch>>&,
                    const vasync::AsyncValue<QVector<FamilyWithFilterMatch>>& next) {
-                onResult(next);
+                _onResult(next);
             },
             true);
     } catch (...) {
-        resultError_->setText(QStringLiteral("خطأ بالفلترة: ") +
-                              vasync::failureText(std::current_exception()));
-        resultState_->setCurrentWidget(resultError_);
+        _resultError->setText(QStringLiteral("خطأ بالفلترة: ") +
+                              _actions->failureTextOf(std::current_exception()));
+        _resultState->setCurrentWidget(_resultError);
     }
 }
 
-void FamilyListScreen::onResult(const vasync::AsyncValue<QVector<FamilyWithFilterMatch>>& value) {
-    try {
+void FamilyListScreen::_onResult(const vasync::AsyncValue<QVector<FamilyWithFilterMatch>>& value) {
+    _actions->guard(this, [this, &value] {
         if (value.hasError()) {
-            hasResult_ = false;
-            result_.clear();
-            order_.clear();
-            resultError_->setText(QStringLiteral("خطأ بالفلترة: ") +
+            _hasResult = false;
+            _result.clear();
+            _order.clear();
+            _resultError->setText(QStringLiteral("خطأ بالفلترة: ") +
                                   vasync::failureText(value.error()));
-            resultState_->setCurrentWidget(resultError_);
-            updateActionRow();
+            _resultState->setCurrentWidget(_resultError);
+            _updateActionRow();
             return;
         }
         if (!value.hasValue()) {
-            hasResult_ = false;
-            resultState_->setCurrentIndex(0);
-            updateActionRow();
+            _hasResult = false;
+            _resultState->setCurrentIndex(0);
+            _updateActionRow();
             return;
         }
-        hasResult_ = true;
-        retire(std::exchange(result_, value.value()));
-        order_ = orderCache_.order(result_);
-        _pruneSelectionAgainstVisible(result_);
-        resultState_->setCurrentIndex(2);
-        showRows();
-    } catch (...) {
-        showMessage(vasync::failureText(std::current_exception()));
-    }
+        _hasResult = true;
+        _retire(std::exchange(_result, value.value()));
+        _order = _orderCache.order(_result);
+        _pruneSelectionAgainstVisible(_result);
+        _resultState->setCurrentIndex(2);
+        _showRows();
+    });
 }
 
 // A large result takes milliseconds to free. The one replaced is kept until the emission that
 // replaced it has been handled (the container's copy of it goes then), and its last reference
 // is then dropped on a pool thread, not between an emission and the page that shows it. Its
 // data is implicitly shared with atomic counts, so the release is safe there.
-void FamilyListScreen::retire(QVector<FamilyWithFilterMatch> old) {
+void FamilyListScreen::_retire(QVector<FamilyWithFilterMatch> old) {
     if (old.size() < kPageSize * 20) {
         return;
     }
-    retired_.append(std::move(old));
-    if (retired_.size() > 1) {
+    _retired.append(std::move(old));
+    if (_retired.size() > 1) {
         return;
     }
     QMetaObject::invokeMethod(
         this,
         [this] {
             QThreadPool::globalInstance()->start(
-                [old = std::exchange(retired_, {})]() mutable { old.clear(); });
+                [old = std::exchange(_retired, {})]() mutable { old.clear(); });
         },
         Qt::QueuedConnection);
 }
 
-void FamilyListScreen::showRows() {
-    if (!hasResult_) {
-        updateActionRow();
+void FamilyListScreen::_showRows() {
+    if (!_hasResult) {
+        _updateActionRow();
         return;
     }
-    const int total = static_cast<int>(order_.size());
+    const int total = static_cast<int>(_order.size());
     const int shown = std::min(_visibleCount, total);
-    countLine_->setText(QStringLiteral("عرض ") + QString::number(shown) + QStringLiteral(" من ") +
+    _countLine->setText(QStringLiteral("عرض ") + QString::number(shown) + QStringLiteral(" من ") +
                         QString::number(total));
-    noResults_->setVisible(total == 0);
+    _noResults->setVisible(total == 0);
     _familiesList->setVisible(total > 0);
-    _familiesList->setEntries(result_, order_, shown);
-    _familiesList->setSelected(selectedSet_);
-    moreSpinner_->setVisible(shown < total);
-    updateActionRow();
+    _familiesList->setEntries(_result, _order, shown);
+    _familiesList->setSelected(_selectedSet);
+    _moreSpinner->setVisible(shown < total);
+    _updateActionRow();
 }
 
 // --- paging ---------------------------------------------------------------------------------
 
 void FamilyListScreen::_onListScroll() {
-    if (std::exchange(rangeClampPending_, false)) {
+    if (std::exchange(_rangeClampPending, false)) {
         return;
     }
-    try {
+    _actions->guard(this, [this] {
         const QScrollBar* bar = _scrollController->verticalScrollBar();
         if (bar->maximum() <= 0 || bar->maximum() - bar->value() >= kLoadMoreDistance) {
             return;
         }
-        const int total = hasResult_ ? static_cast<int>(order_.size()) : 0;
+        const int total = _hasResult ? static_cast<int>(_order.size()) : 0;
         if (total > 0 && _visibleCount < total) {
             _loadMoreFamilies(total);
         }
-    } catch (...) {
-        showMessage(vasync::failureText(std::current_exception()));
-    }
+    });
 }
 
 void FamilyListScreen::_loadMoreFamilies(int total) {
     _visibleCount = std::clamp(_visibleCount + kPageSize, kPageSize, total);
-    showRows();
+    _showRows();
 }
 
 // --- selection and filters ------------------------------------------------------------------
 
 void FamilyListScreen::_toggleSelection(qint64 familyId) {
-    if (selectedSet_.remove(familyId)) {
+    if (_selectedSet.remove(familyId)) {
         _selectedIds.removeOne(familyId);
     } else {
-        selectedSet_.insert(familyId);
+        _selectedSet.insert(familyId);
         _selectedIds.append(familyId);
     }
     _selectionMode = !_selectedIds.isEmpty();
-    _familiesList->setSelected(selectedSet_);
-    updateActionRow();
+    _familiesList->setSelected(_selectedSet);
+    _updateActionRow();
 }
 
 void FamilyListScreen::_clearSelection() {
     _selectedIds.clear();
-    selectedSet_.clear();
+    _selectedSet.clear();
     _selectionMode = false;
-    _familiesList->setSelected(selectedSet_);
-    updateActionRow();
+    _familiesList->setSelected(_selectedSet);
+    _updateActionRow();
 }
 
 void FamilyListScreen::_pruneSelectionAgainstVisible(
@@ -688,18 +595,18 @@ void FamilyListScreen::_pruneSelectionAgainstVisible(
     const qsizetype before = _selectedIds.size();
     _selectedIds.removeIf([&](qint64 id) { return !shown.contains(id); });
     if (_selectedIds.size() != before) {
-        selectedSet_ = QSet<qint64>(_selectedIds.begin(), _selectedIds.end());
+        _selectedSet = QSet<qint64>(_selectedIds.begin(), _selectedIds.end());
         _selectionMode = !_selectedIds.isEmpty();
     }
 }
 
 int FamilyListScreen::_selectedVisibleCount() const {
-    if (!hasResult_ || _selectedIds.isEmpty()) {
+    if (!_hasResult || _selectedIds.isEmpty()) {
         return 0;
     }
     int k = 0;
-    for (const FamilyWithFilterMatch& e : result_) {
-        k += selectedSet_.contains(e.family.id) ? 1 : 0;
+    for (const FamilyWithFilterMatch& e : _result) {
+        k += _selectedSet.contains(e.family.id) ? 1 : 0;
     }
     return k;
 }
@@ -708,45 +615,36 @@ bool FamilyListScreen::_isFilteredOrSearched(const std::optional<QString>& summa
     return (summary && !summary->trimmed().isEmpty()) || !_query.isEmpty();
 }
 
-void FamilyListScreen::updateActionRow() {
-    const bool filtered = _isFilteredOrSearched(summary_);
+void FamilyListScreen::_updateActionRow() {
+    const bool filtered = _isFilteredOrSearched(_summary);
     const bool selected = _selectionMode && _selectedVisibleCount() > 0;
-    clearButton_->setText(selected ? QStringLiteral("إلغاء التحديد")
+    _clearButton->setText(selected ? QStringLiteral("إلغاء التحديد")
                                    : QStringLiteral("مسح الفلاتر"));
-    clearButton_->setVisible(filtered || selected);
-    actionRow_->setVisible(filtered || selected);
+    _clearButton->setVisible(filtered || selected);
+    _actionRow->setVisible(filtered || selected);
 }
 
 void FamilyListScreen::_clearFilters() {
-    container_.notifier(filterStateProvider).clear();
+    _container.notifier(filterStateProvider).clear();
     _searchController->clear();
     _clearSelection();
     _visibleCount = kPageSize;
-    showRows();
-    showMessage(QStringLiteral("تم مسح الفلاتر."));
+    _showRows();
+    MessageBar::show(this, QStringLiteral("تم مسح الفلاتر."));
 }
 
-void FamilyListScreen::onCardTapped(qint64 familyId) {
-    try {
+void FamilyListScreen::_onCardTapped(qint64 familyId) {
+    _actions->guard(this, [this, familyId] {
         if (_selectionMode) {
             _toggleSelection(familyId);
         } else {
-            push(QStringLiteral("/family/") + QString::number(familyId));
+            _push(QStringLiteral("/family/") + QString::number(familyId));
         }
-    } catch (...) {
-        showMessage(vasync::failureText(std::current_exception()));
-    }
+    });
 }
 
-void FamilyListScreen::push(const QString& location) {
-    try {
-        // The result is not awaited.
-        (void)container_.read(appRouterProvider)->push(location);
-    } catch (...) {
-        showMessage(vasync::failureText(std::current_exception()));
-    }
-}
-
-void FamilyListScreen::showMessage(const QString& text) {
-    MessageBar::show(this, text);
+void FamilyListScreen::_push(const QString& location) {
+    // The result is not awaited.
+    _actions->guard(
+        this, [this, &location] { (void)_container.read(appRouterProvider)->push(location); });
 }

@@ -24,6 +24,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class ScreenActionRunner;
 class QToolButton;
 
 // The home of the register: camp header, live counters, the active filter's summary, the
@@ -41,14 +42,14 @@ class FamilyListScreen : public QWidget {
     FamilyListScreen(vprov::ProviderContainer& container, bool embedded, QWidget* parent = nullptr);
     ~FamilyListScreen() override;
 
-    bool embedded() const { return embedded_; }
+    bool embedded() const { return _embedded; }
     const QString& query() const { return _query; }
     int visibleCount() const { return _visibleCount; }
     const QList<qint64>& selectedIds() const { return _selectedIds; }
     bool selectionMode() const { return _selectionMode; }
     // The current result in its order; the displayed order as positions in it.
-    const QVector<FamilyWithFilterMatch>& result() const { return result_; }
-    const QVector<int>& displayedOrder() const { return order_; }
+    const QVector<FamilyWithFilterMatch>& result() const { return _result; }
+    const QVector<int>& displayedOrder() const { return _order; }
     FamilyListRows* rows() const { return _familiesList; }
     const QTimer& debounceTimer() const { return _debounce; }
 
@@ -65,75 +66,77 @@ class FamilyListScreen : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    QWidget* buildAppBar();
-    QWidget* buildBody();
-    QWidget* buildCountersCard(QWidget* parent);
-    QWidget* buildFilterBox(QWidget* parent);
-    QWidget* buildSearchField(QWidget* parent);
-    QWidget* buildButtonsRow(QWidget* parent);
-    QWidget* buildResultArea(QWidget* parent);
+    QWidget* _buildAppBar();
+    QWidget* _buildBody();
+    QWidget* _buildCountersCard(QWidget* parent);
+    QWidget* _buildFilterBox(QWidget* parent);
+    QWidget* _buildSearchField(QWidget* parent);
+    QWidget* _buildButtonsRow(QWidget* parent);
+    QWidget* _buildResultArea(QWidget* parent);
+    void _listenToProviders();
 
     void _onSearchChanged();
-    void onDebounceFired();
+    void _onDebounceFired();
     void _onListScroll();
     void _loadMoreFamilies(int total);
-    void listenToResult();
-    void onResult(const vasync::AsyncValue<QVector<FamilyWithFilterMatch>>& value);
+    void _listenToResult();
+    void _onResult(const vasync::AsyncValue<QVector<FamilyWithFilterMatch>>& value);
     void _pruneSelectionAgainstVisible(const QVector<FamilyWithFilterMatch>& entries);
     int _selectedVisibleCount() const;
-    void showRows();
-    void retire(QVector<FamilyWithFilterMatch> old);
-    void updateActionRow();
-    void onCardTapped(qint64 familyId);
-    void push(const QString& location);
-    void showMessage(const QString& text);
+    void _showRows();
+    void _retire(QVector<FamilyWithFilterMatch> old);
+    void _updateActionRow();
+    void _onCardTapped(qint64 familyId);
+    void _push(const QString& location);
 
-    vprov::ProviderContainer& container_;
-    const bool embedded_;
+    vprov::ProviderContainer& _container;
+    const bool _embedded;
+    // Shows what a handler throws, in its whole text form.
+    ScreenActionRunner* _actions = nullptr;
 
     QString _searchText;
     QString _query;
     QTimer _debounce;
-    QString pendingQuery_;
+    QString _pendingQuery;
     int _visibleCount = kPageSize;
     QList<qint64> _selectedIds;
-    QSet<qint64> selectedSet_;
+    QSet<qint64> _selectedSet;
     bool _selectionMode = false;
 
-    QVector<FamilyWithFilterMatch> result_;
-    QVector<int> order_;
-    familylist::OrderCache orderCache_;
-    QList<QVector<FamilyWithFilterMatch>> retired_;
-    bool hasResult_ = false;
-    bool rangeClampPending_ = false;
-    std::optional<QString> summary_;
+    QVector<FamilyWithFilterMatch> _result;
+    QVector<int> _order;
+    familylist::OrderCache _orderCache;
+    QList<QVector<FamilyWithFilterMatch>> _retired;
+    bool _hasResult = false;
+    bool _rangeClampPending = false;
+    std::optional<QString> _summary;
 
     vasync::Subscription _filterSub;
-    vasync::Subscription resultSub_;
-    vasync::Subscription summarySub_;
-    vasync::Subscription countersSub_;
-    vasync::Subscription campSub_;
+    vasync::Subscription _resultSub;
+    vasync::Subscription _summarySub;
+    vasync::Subscription _countersSub;
+    vasync::Subscription _campSub;
 
-    AppBar* appBar_ = nullptr;
+    AppBar* _appBar = nullptr;
     QScrollArea* _scrollController = nullptr;
-    QLabel* campHeader_ = nullptr;
-    QStackedWidget* counters_ = nullptr;
-    QLabel* familyCount_ = nullptr;
-    QLabel* personCount_ = nullptr;
-    QLabel* countersError_ = nullptr;
-    ProgressLine* countersLoading_ = nullptr;
-    QWidget* filterBox_ = nullptr;
-    QLabel* filterText_ = nullptr;
+    QLabel* _campHeader = nullptr;
+    QStackedWidget* _counters = nullptr;
+    QLabel* _familyCount = nullptr;
+    QLabel* _personCount = nullptr;
+    QLabel* _countersError = nullptr;
+    ProgressLine* _countersLoading = nullptr;
+    QWidget* _filterBox = nullptr;
+    QLabel* _filterText = nullptr;
     GrowingTextEdit* _searchController = nullptr;
-    QToolButton* clearSearch_ = nullptr;
-    QWidget* actionRow_ = nullptr;
-    QPushButton* clearButton_ = nullptr;
-    QStackedWidget* resultState_ = nullptr;
-    BusySpinner* resultLoading_ = nullptr;
-    QLabel* resultError_ = nullptr;
-    QLabel* countLine_ = nullptr;
-    QLabel* noResults_ = nullptr;
+    QToolButton* _clearSearch = nullptr;
+    QWidget* _actionRow = nullptr;
+    QPushButton* _clearButton = nullptr;
+    QStackedWidget* _resultState = nullptr;
+    BusySpinner* _resultLoading = nullptr;
+    QLabel* _resultError = nullptr;
+    QLabel* _countLine = nullptr;
+    QLabel* _noResults = nullptr;
     FamilyListRows* _familiesList = nullptr;
-    QWidget* moreSpinner_ = nullptr;
-    FloatingActionButton* addButton_ = nullptr;
+    QWidget* _moreSpinner = nullptr;
+    FloatingActionButton* _addButton = nullptr;
 };

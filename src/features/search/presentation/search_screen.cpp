@@ -1,5 +1,4 @@
 #include "src/features/search/presentation/search_screen.h"
-#include "src/core/widgets/centred_scroll_column.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,21 +13,22 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "platform/async/failure.h"
 #include "platform/async/when_finished.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/register/option_lists.h"
 #include "src/core/theme/app_colors.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/busy_spinner.h"
+#include "src/core/widgets/centred_scroll_column.h"
 #include "src/core/widgets/chip.h"
 #include "src/core/widgets/flow_layout.h"
+#include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/message_bar.h"
+#include "src/core/widgets/screen_action_runner.h"
 #include "src/features/home/providers/filter_providers.h"
 #include "src/features/search/presentation/search_picker_dialog.h"
 #include "src/features/search/presentation/search_section_card.h"
-#include "src/core/theme/button_role.h"
 
 namespace {
 
@@ -50,8 +50,6 @@ const QString kNoTypes = QStringLiteral("لم تُحدّد أنواع بعد");
 const QString kNoTags = QStringLiteral("لا توجد فلاتر مفعلة");
 const QString kBullet = QStringLiteral(" • ");
 
-// Arabic text sits at the right edge of the left-to-right frame.
-constexpr Qt::Alignment kArabicAlignment = Qt::AlignRight | Qt::AlignAbsolute;
 constexpr int kContentWidth = 760;
 
 const QStringList& genderSelectorOptions() {
@@ -59,24 +57,18 @@ const QStringList& genderSelectorOptions() {
     return options;
 }
 
-QLabel* textLine(const QString& objectName, QWidget* parent, bool bold = false) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(kArabicAlignment | Qt::AlignVCenter);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
+QLabel* boldLine(const QString& objectName, const QString& text, QWidget* parent) {
+    QLabel* label = textLabel(objectName, text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
     return label;
 }
 
-QLabel* captionLabel(const QString& text, QWidget* parent) {
-    QLabel* label = textLine(QString(), parent);
-    label->setText(text);
-    label->setProperty("fieldLabel", true);
+// A field's caption, wrapping as the form's other lines do.
+QLabel* caption(const QString& text, QWidget* parent) {
+    QLabel* label = fieldLabel(text, parent);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -86,20 +78,16 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(captionLabel(label, box));
+    column->addWidget(caption(label, box));
     field->setParent(box);
     column->addWidget(field);
     field->setAccessibleName(label);
     return box;
 }
 
-QLineEdit* textField(const QString& objectName, bool number, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setAlignment(kArabicAlignment);
-    if (number) {
-        field->setInputMethodHints(Qt::ImhPreferNumbers);
-    }
+QLineEdit* numberField(const QString& objectName, QWidget* parent) {
+    QLineEdit* field = lineField(objectName, parent);
+    field->setInputMethodHints(Qt::ImhPreferNumbers);
     return field;
 }
 
@@ -114,29 +102,6 @@ QWidget* sideBySide(const QList<QWidget*>& widgets, QWidget* parent) {
         layout->addWidget(*it, 1);
     }
     return row;
-}
-
-void styleOutlined(QPushButton* button) {
-    const AppColors colors;
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                       " border-radius: 18px; padding: 7px 18px; font-weight: 600; }"
-                       "QPushButton:hover { background: %3; }"
-                       "QPushButton:focus { border: 2px solid %1; padding: 6px 17px; }"
-                       "QPushButton:disabled { color: %4; border-color: %5; }")
-            .arg(colors.primary.name(), colors.outline.name(), colors.primaryContainer.name(),
-                 colors.outline.name(), colors.outlineVariant.name()));
-}
-
-void styleTonal(QPushButton* button) {
-    const AppColors colors;
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                       " padding: 8px 16px; font-weight: 600; }"
-                       "QPushButton:hover { background: %3; }"
-                       "QPushButton:focus { border: 2px solid %4; padding: 6px 14px; }")
-            .arg(colors.secondaryContainer.name(), colors.onSecondaryContainer.name(),
-                 colors.secondaryContainer.darker(106).name(), colors.primary.name()));
 }
 
 QIcon checkIcon(const QColor& color) {
@@ -183,37 +148,30 @@ class BulkEdit {
 }  // namespace
 
 SearchScreen::SearchScreen(vprov::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+    : QWidget(parent), _container(container), _actions(new ScreenActionRunner(this)) {
     setObjectName(QStringLiteral("searchScreen"));
     setAutoFillBackground(true);
     _agePreview = kNoAgePreview;
     _ageCategory = kNoAgeCategory;
-    buildForm();
+    _buildForm();
     {
-        const BulkEdit bulk(bulkEdit_);
-        fillFromState(*container_.read(filterStateProvider));
+        const BulkEdit bulk(_bulkEdit);
+        _fillFromState(*_container.read(filterStateProvider));
     }
-    listenToAgeFields();
+    _listenToAgeFields();
     _refreshAgePreview();
 }
 
-void SearchScreen::buildForm() {
+void SearchScreen::_buildForm() {
     auto* appBar = new AppBar(kTitle, true, this);
     appBar->setObjectName(QStringLiteral("searchAppBar"));
-    connect(appBar, &AppBar::backRequested, this, [this] {
-        try {
-            container_.read(appRouterProvider)->back();
-        } catch (...) {
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
-    });
-    appBarClearAll_ = new QPushButton(kClearAll);
-    appBarClearAll_->setObjectName(QStringLiteral("searchAppBarClearAll"));
-    setButtonRole(appBarClearAll_, ButtonRole::Text);
-    appBarClearAll_->setCursor(Qt::PointingHandCursor);
-    inTabChain(appBarClearAll_);
-    connect(appBarClearAll_, &QPushButton::clicked, this, &SearchScreen::clearFromAppBar);
-    appBar->addAction(appBarClearAll_);
+    connect(appBar, &AppBar::backRequested, this,
+            [this] { _actions->guard(this, [&] { _container.read(appRouterProvider)->back(); }); });
+    _appBarClearAll =
+        roleButton(QStringLiteral("searchAppBarClearAll"), kClearAll, ButtonRole::Text, appBar);
+    _inTabChain(_appBarClearAll);
+    connect(_appBarClearAll, &QPushButton::clicked, this, &SearchScreen::_clearFromAppBar);
+    appBar->addAction(_appBarClearAll);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("searchContent"));
@@ -221,16 +179,16 @@ void SearchScreen::buildForm() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 16);
     column->setSpacing(12);
-    column->addWidget(buildPresetsSection());
-    tags_ = new QWidget(content);
-    tags_->setObjectName(QStringLiteral("searchTags"));
-    auto* flow = new FlowLayout(tags_);
+    column->addWidget(_buildPresetsSection());
+    _tags = new QWidget(content);
+    _tags->setObjectName(QStringLiteral("searchTags"));
+    auto* flow = new FlowLayout(_tags);
     flow->setContentsMargins(4, 0, 4, 0);
     flow->setFlowDirection(Qt::RightToLeft);
-    column->addWidget(tags_);
-    column->addWidget(buildFamilySection());
-    column->addWidget(buildPersonsSection());
-    column->addWidget(buildHealthSection());
+    column->addWidget(_tags);
+    column->addWidget(_buildFamilySection());
+    column->addWidget(_buildPersonsSection());
+    column->addWidget(_buildHealthSection());
     column->addStretch();
 
     QScrollArea* scroll =
@@ -241,14 +199,14 @@ void SearchScreen::buildForm() {
     layout->setSpacing(0);
     layout->addWidget(appBar);
     layout->addWidget(scroll, 1);
-    layout->addWidget(buildFootBar());
-    for (qsizetype i = 1; i < tabChain_.size(); ++i) {
-        QWidget::setTabOrder(tabChain_.at(i - 1), tabChain_.at(i));
+    layout->addWidget(_buildFootBar());
+    for (qsizetype i = 1; i < _tabChain.size(); ++i) {
+        QWidget::setTabOrder(_tabChain.at(i - 1), _tabChain.at(i));
     }
-    tabChain_.clear();
+    _tabChain.clear();
 }
 
-QWidget* SearchScreen::buildPresetsSection() {
+QWidget* SearchScreen::_buildPresetsSection() {
     auto* card = new SearchSectionCard(QStringLiteral("searchPresetsSection"),
                                        QStringLiteral("شروط جاهزة (One-tap)"), false);
     auto* buttons = new QWidget(card);
@@ -266,240 +224,217 @@ QWidget* SearchScreen::buildPresetsSection() {
                               QStringLiteral("أمراض مزمنة"), QStringLiteral("إصابات حرب"),
                               QStringLiteral("حامل")};
     for (int i = 0; i < 5; ++i) {
-        flow->addWidget(presetButton(QStringLiteral("searchPreset_") + QLatin1String(ids[i].first),
-                                     labels[i], ids[i].second, buttons));
+        flow->addWidget(_presetButton(QStringLiteral("searchPreset_") + QLatin1String(ids[i].first),
+                                      labels[i], ids[i].second, buttons));
     }
     card->body()->addWidget(buttons);
-    expectedLine_ = textLine(QStringLiteral("searchExpectedResults"), card, true);
-    card->body()->addWidget(expectedLine_);
+    _expectedLine = boldLine(QStringLiteral("searchExpectedResults"), QString(), card);
+    card->body()->addWidget(_expectedLine);
     return card;
 }
 
-QPushButton* SearchScreen::presetButton(const QString& objectName, const QString& label,
-                                        QuickPreset preset, QWidget* parent) {
-    auto* button = new QPushButton(label, parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    styleTonal(button);
-    inTabChain(button);
-    connect(button, &QPushButton::clicked, this, [this, preset] {
-        try {
-            _applyQuickPreset(preset);
-        } catch (...) {
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
-    });
+QPushButton* SearchScreen::_presetButton(const QString& objectName, const QString& label,
+                                         QuickPreset preset, QWidget* parent) {
+    QPushButton* button = roleButton(objectName, label, ButtonRole::Tonal, parent);
+    _inTabChain(button);
+    connect(button, &QPushButton::clicked, this,
+            [this, preset] { _actions->guard(this, [&] { _applyQuickPreset(preset); }); });
     return button;
 }
 
-KeepValueComboBox* SearchScreen::selector(const QString& objectName, const QString& label,
-                                          const QStringList& options, QString* controller,
-                                          QWidget* parent) {
-    auto* box = new KeepValueComboBox(options, KeepValueComboBox::Unlisted::Hold, parent);
-    box->setObjectName(objectName);
+KeepValueComboBox* SearchScreen::_selector(const QString& objectName, const QString& label,
+                                           const QStringList& options, QString* controller,
+                                           QWidget* parent) {
+    KeepValueComboBox* box =
+        dropDown(objectName, options, KeepValueComboBox::Unlisted::Hold, parent);
     box->setPlaceholderText(QStringLiteral("اختر…"));
     box->setAccessibleName(label);
     connect(box, &KeepValueComboBox::valueChosen, this, [this, controller](const QString& value) {
-        try {
+        _actions->guard(this, [&] {
             *controller = value;
-            rebuild();
-        } catch (...) {
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
+            _rebuild();
+        });
     });
-    selectors_.append({box, controller});
-    return inTabChain(box);
+    _selectors.append({box, controller});
+    return _inTabChain(box);
 }
 
-QWidget* SearchScreen::buildFamilySection() {
-    familySection_ = new SearchSectionCard(QStringLiteral("searchFamilySection"),
+QWidget* SearchScreen::_buildFamilySection() {
+    _familySection = new SearchSectionCard(QStringLiteral("searchFamilySection"),
                                            QStringLiteral("العائلة"), true);
-    connect(familySection_, &SearchSectionCard::toggleRequested, this, [this] {
-        _familyOpen = !_familyOpen;
-        rebuild();
+    connect(_familySection, &SearchSectionCard::toggleRequested, this, [this] {
+        _actions->guard(this, [this] {
+            _familyOpen = !_familyOpen;
+            _rebuild();
+        });
     });
-    inTabChain(familySection_->header());
-    QWidget* card = familySection_;
-    QVBoxLayout* body = familySection_->body();
-    _membersMin = inTabChain(textField(QStringLiteral("searchMembersMin"), true, card));
-    _membersMax = inTabChain(textField(QStringLiteral("searchMembersMax"), true, card));
+    _inTabChain(_familySection->header());
+    QWidget* card = _familySection;
+    QVBoxLayout* body = _familySection->body();
+    _membersMin = _inTabChain(numberField(QStringLiteral("searchMembersMin"), card));
+    _membersMax = _inTabChain(numberField(QStringLiteral("searchMembersMax"), card));
     body->addWidget(sideBySide({labelled(QStringLiteral("عدد الأفراد من"), _membersMin, card),
                                 labelled(QStringLiteral("عدد الأفراد إلى"), _membersMax, card)},
                                card));
     const QString housing = QStringLiteral("حالة السكن");
     body->addWidget(labelled(housing,
-                             selector(QStringLiteral("searchHousingStatus"), housing,
-                                      housingStatusOptions(), &_housingStatus, card),
+                             _selector(QStringLiteral("searchHousingStatus"), housing,
+                                       housingStatusOptions(), &_housingStatus, card),
                              card));
     const QString marital = QStringLiteral("الحالة الاجتماعية (لربّ الأسرة)");
     body->addWidget(labelled(marital,
-                             selector(QStringLiteral("searchMaritalHead"), marital,
-                                      maritalStatusOptions(), &_maritalHead, card),
+                             _selector(QStringLiteral("searchMaritalHead"), marital,
+                                       maritalStatusOptions(), &_maritalHead, card),
                              card));
-    _preAddr = inTabChain(textField(QStringLiteral("searchPreAddr"), false, card));
+    _preAddr = _inTabChain(lineField(QStringLiteral("searchPreAddr"), card));
     body->addWidget(labelled(QStringLiteral("العنوان قبل النزوح يحتوي"), _preAddr, card));
-    _postAddr = inTabChain(textField(QStringLiteral("searchPostAddr"), false, card));
+    _postAddr = _inTabChain(lineField(QStringLiteral("searchPostAddr"), card));
     body->addWidget(labelled(QStringLiteral("العنوان بعد النزوح يحتوي"), _postAddr, card));
     const QString work = QStringLiteral("حالة العمل");
-    body->addWidget(labelled(
-        work,
-        selector(QStringLiteral("searchWorkStatus"), work, workStatusOptions(), &_workStatus, card),
-        card));
+    body->addWidget(labelled(work,
+                             _selector(QStringLiteral("searchWorkStatus"), work,
+                                       workStatusOptions(), &_workStatus, card),
+                             card));
     const QString displacement = QStringLiteral("حالة النزوح");
     body->addWidget(labelled(displacement,
-                             selector(QStringLiteral("searchAccommodation"), displacement,
-                                      displacementStatusOptions(), &_accommodation, card),
+                             _selector(QStringLiteral("searchAccommodation"), displacement,
+                                       displacementStatusOptions(), &_accommodation, card),
                              card));
-    _workType = inTabChain(textField(QStringLiteral("searchWorkType"), false, card));
+    _workType = _inTabChain(lineField(QStringLiteral("searchWorkType"), card));
     body->addWidget(labelled(QStringLiteral("نوع العمل يحتوي"), _workType, card));
-    _familyNotes = inTabChain(textField(QStringLiteral("searchFamilyNotes"), false, card));
+    _familyNotes = _inTabChain(lineField(QStringLiteral("searchFamilyNotes"), card));
     body->addWidget(labelled(QStringLiteral("ملاحظات العائلة تحتوي"), _familyNotes, card));
     return card;
 }
 
-QWidget* SearchScreen::buildPersonsSection() {
-    personsSection_ = new SearchSectionCard(QStringLiteral("searchPersonsSection"),
+QWidget* SearchScreen::_buildPersonsSection() {
+    _personsSection = new SearchSectionCard(QStringLiteral("searchPersonsSection"),
                                             QStringLiteral("الأفراد"), true);
-    connect(personsSection_, &SearchSectionCard::toggleRequested, this, [this] {
-        _personsOpen = !_personsOpen;
-        rebuild();
+    connect(_personsSection, &SearchSectionCard::toggleRequested, this, [this] {
+        _actions->guard(this, [this] {
+            _personsOpen = !_personsOpen;
+            _rebuild();
+        });
     });
-    inTabChain(personsSection_->header());
-    QWidget* card = personsSection_;
-    QVBoxLayout* body = personsSection_->body();
+    _inTabChain(_personsSection->header());
+    QWidget* card = _personsSection;
+    QVBoxLayout* body = _personsSection->body();
     const QString gender = QStringLiteral("الجنس (فرد)");
     body->addWidget(labelled(
         gender,
-        selector(QStringLiteral("searchGender"), gender, genderSelectorOptions(), &_gender, card),
+        _selector(QStringLiteral("searchGender"), gender, genderSelectorOptions(), &_gender, card),
         card));
 
-    QLabel* relationLabel = textLine(QString(), card, true);
-    relationLabel->setText(QStringLiteral("العلاقة بربّ الأسرة"));
-    body->addWidget(relationLabel);
-    auto* relationsButton = new QPushButton(QStringLiteral("اختيار الصلات"), card);
-    relationsButton->setObjectName(QStringLiteral("searchRelationsButton"));
-    relationsButton->setCursor(Qt::PointingHandCursor);
-    inTabChain(relationsButton);
-    styleOutlined(relationsButton);
-    connect(relationsButton, &QPushButton::clicked, this, [this] {
-        try {
-            _openRelationPicker();
-        } catch (...) {
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
-    });
+    body->addWidget(boldLine(QString(), QStringLiteral("العلاقة بربّ الأسرة"), card));
+    QPushButton* relationsButton =
+        roleButton(QStringLiteral("searchRelationsButton"), QStringLiteral("اختيار الصلات"),
+                   ButtonRole::Outlined, card);
+    _inTabChain(relationsButton);
+    connect(relationsButton, &QPushButton::clicked, this,
+            [this] { _actions->guard(this, [&] { _openRelationPicker(); }); });
     body->addWidget(relationsButton, 0, kArabicAlignment);
-    relationsLine_ = textLine(QStringLiteral("searchRelationsLine"), card);
-    body->addWidget(relationsLine_);
+    _relationsLine = textLabel(QStringLiteral("searchRelationsLine"), QString(), card);
+    body->addWidget(_relationsLine);
 
-    QLabel* ageLabel = textLine(QString(), card, true);
-    ageLabel->setText(QStringLiteral("العمر"));
-    body->addWidget(ageLabel);
-    byAgeChoice_ = new QRadioButton(QStringLiteral("بعمر (من/إلى)"), card);
-    byAgeChoice_->setObjectName(QStringLiteral("searchByAge"));
-    byBirthDateChoice_ = new QRadioButton(QStringLiteral("حسب تاريخ الميلاد"), card);
-    byBirthDateChoice_->setObjectName(QStringLiteral("searchByBirthDate"));
-    inTabChain(byAgeChoice_);
-    inTabChain(byBirthDateChoice_);
+    body->addWidget(boldLine(QString(), QStringLiteral("العمر"), card));
+    _byAgeChoice = new QRadioButton(QStringLiteral("بعمر (من/إلى)"), card);
+    _byAgeChoice->setObjectName(QStringLiteral("searchByAge"));
+    _byBirthDateChoice = new QRadioButton(QStringLiteral("حسب تاريخ الميلاد"), card);
+    _byBirthDateChoice->setObjectName(QStringLiteral("searchByBirthDate"));
+    _inTabChain(_byAgeChoice);
+    _inTabChain(_byBirthDateChoice);
     auto* modes = new QButtonGroup(card);
     auto* modeRow = new QWidget(card);
     auto* modeLayout = new QHBoxLayout(modeRow);
     modeLayout->setContentsMargins(0, 0, 0, 0);
     modeLayout->addStretch();
-    for (QRadioButton* choice : {byBirthDateChoice_, byAgeChoice_}) {
+    for (QRadioButton* choice : {_byBirthDateChoice, _byAgeChoice}) {
         choice->setLayoutDirection(Qt::RightToLeft);
         choice->setParent(modeRow);
         modes->addButton(choice);
     }
     // In the form's order for the keyboard, shown with the first choice at the right edge.
-    modeLayout->addWidget(byBirthDateChoice_);
-    modeLayout->addWidget(byAgeChoice_);
+    modeLayout->addWidget(_byBirthDateChoice);
+    modeLayout->addWidget(_byAgeChoice);
     body->addWidget(modeRow);
     const auto chooseMode = [this](bool byAge) {
-        try {
+        _actions->guard(this, [&] {
             _byAge = byAge;
             _refreshAgePreview();
-        } catch (...) {
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
+        });
     };
-    connect(byAgeChoice_, &QRadioButton::clicked, this, [chooseMode] { chooseMode(true); });
-    connect(byBirthDateChoice_, &QRadioButton::clicked, this, [chooseMode] { chooseMode(false); });
+    connect(_byAgeChoice, &QRadioButton::clicked, this, [chooseMode] { chooseMode(true); });
+    connect(_byBirthDateChoice, &QRadioButton::clicked, this, [chooseMode] { chooseMode(false); });
 
-    _minAge = inTabChain(textField(QStringLiteral("searchMinAge"), true, card));
-    _maxAge = inTabChain(textField(QStringLiteral("searchMaxAge"), true, card));
-    ageRangeFields_ = sideBySide({labelled(QStringLiteral("العمر من"), _minAge, card),
+    _minAge = _inTabChain(numberField(QStringLiteral("searchMinAge"), card));
+    _maxAge = _inTabChain(numberField(QStringLiteral("searchMaxAge"), card));
+    _ageRangeFields = sideBySide({labelled(QStringLiteral("العمر من"), _minAge, card),
                                   labelled(QStringLiteral("العمر إلى"), _maxAge, card)},
                                  card);
-    ageRangeFields_->setObjectName(QStringLiteral("searchAgeRangeFields"));
-    body->addWidget(ageRangeFields_);
+    _ageRangeFields->setObjectName(QStringLiteral("searchAgeRangeFields"));
+    body->addWidget(_ageRangeFields);
 
-    birthDateFields_ = new QWidget(card);
-    birthDateFields_->setObjectName(QStringLiteral("searchBirthDateFields"));
-    auto* dates = new QVBoxLayout(birthDateFields_);
+    _birthDateFields = new QWidget(card);
+    _birthDateFields->setObjectName(QStringLiteral("searchBirthDateFields"));
+    auto* dates = new QVBoxLayout(_birthDateFields);
     dates->setContentsMargins(0, 0, 0, 0);
     dates->setSpacing(4);
     const auto dateRow = [&](const QString& title, const QString& prefix, QLineEdit*& day,
                              QLineEdit*& month, QLineEdit*& year) {
-        dates->addWidget(captionLabel(title, birthDateFields_));
-        day = inTabChain(textField(prefix + QStringLiteral("Day"), true, birthDateFields_));
-        month = inTabChain(textField(prefix + QStringLiteral("Month"), true, birthDateFields_));
-        year = inTabChain(textField(prefix + QStringLiteral("Year"), true, birthDateFields_));
-        dates->addWidget(sideBySide({labelled(QStringLiteral("اليوم"), day, birthDateFields_),
-                                     labelled(QStringLiteral("الشهر"), month, birthDateFields_),
-                                     labelled(QStringLiteral("السنة"), year, birthDateFields_)},
-                                    birthDateFields_));
+        dates->addWidget(caption(title, _birthDateFields));
+        day = _inTabChain(numberField(prefix + QStringLiteral("Day"), _birthDateFields));
+        month = _inTabChain(numberField(prefix + QStringLiteral("Month"), _birthDateFields));
+        year = _inTabChain(numberField(prefix + QStringLiteral("Year"), _birthDateFields));
+        dates->addWidget(sideBySide({labelled(QStringLiteral("اليوم"), day, _birthDateFields),
+                                     labelled(QStringLiteral("الشهر"), month, _birthDateFields),
+                                     labelled(QStringLiteral("السنة"), year, _birthDateFields)},
+                                    _birthDateFields));
     };
     dateRow(QStringLiteral("من تاريخ الميلاد"), QStringLiteral("searchDobFrom"), _dobFromDay,
             _dobFromMonth, _dobFromYear);
     dateRow(QStringLiteral("إلى تاريخ الميلاد"), QStringLiteral("searchDobTo"), _dobToDay,
             _dobToMonth, _dobToYear);
-    body->addWidget(birthDateFields_);
+    body->addWidget(_birthDateFields);
 
-    agePreviewLine_ = textLine(QStringLiteral("searchAgePreview"), card);
-    body->addWidget(agePreviewLine_);
-    ageCategoryLine_ = textLine(QStringLiteral("searchAgeCategory"), card);
-    QPalette grey = ageCategoryLine_->palette();
-    grey.setColor(QPalette::WindowText, AppColors().onSurfaceVariant);
-    ageCategoryLine_->setPalette(grey);
-    body->addWidget(ageCategoryLine_);
+    _agePreviewLine = textLabel(QStringLiteral("searchAgePreview"), QString(), card);
+    body->addWidget(_agePreviewLine);
+    _ageCategoryLine = textLabel(QStringLiteral("searchAgeCategory"), QString(), card);
+    QPalette grey = _ageCategoryLine->palette();
+    grey.setColor(QPalette::WindowText, appColors().onSurfaceVariant);
+    _ageCategoryLine->setPalette(grey);
+    body->addWidget(_ageCategoryLine);
 
-    _personNotes = inTabChain(textField(QStringLiteral("searchPersonNotes"), false, card));
+    _personNotes = _inTabChain(lineField(QStringLiteral("searchPersonNotes"), card));
     body->addWidget(labelled(QStringLiteral("ملاحظات الفرد تحتوي"), _personNotes, card));
     return card;
 }
 
-QCheckBox* SearchScreen::healthSwitch(const QString& objectName, const QString& label, bool* flag,
-                                      QWidget* parent) {
-    auto* box = new QCheckBox(label, parent);
-    box->setObjectName(objectName);
-    box->setLayoutDirection(Qt::RightToLeft);
-    box->setStyleSheet(
-        QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: "
-                       "center left; width: 24px; border: none; background: transparent; }"));
+QCheckBox* SearchScreen::_healthSwitch(const QString& objectName, const QString& label, bool* flag,
+                                       QWidget* parent) {
+    QCheckBox* box = tickBox(objectName, label, parent);
     box->setMinimumHeight(32);
     connect(box, &QCheckBox::toggled, this, [this, flag](bool on) {
-        try {
+        _actions->guard(this, [&] {
             *flag = on;
-            rebuild();
-        } catch (...) {
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
+            _rebuild();
+        });
     });
-    switches_.append({box, flag});
-    return inTabChain(box);
+    _switches.append({box, flag});
+    return _inTabChain(box);
 }
 
-QWidget* SearchScreen::buildHealthSection() {
-    healthSection_ =
+QWidget* SearchScreen::_buildHealthSection() {
+    _healthSection =
         new SearchSectionCard(QStringLiteral("searchHealthSection"), QStringLiteral("الصحة"), true);
-    connect(healthSection_, &SearchSectionCard::toggleRequested, this, [this] {
-        _healthOpen = !_healthOpen;
-        rebuild();
+    connect(_healthSection, &SearchSectionCard::toggleRequested, this, [this] {
+        _actions->guard(this, [this] {
+            _healthOpen = !_healthOpen;
+            _rebuild();
+        });
     });
-    inTabChain(healthSection_->header());
-    QWidget* card = healthSection_;
-    QVBoxLayout* body = healthSection_->body();
+    _inTabChain(_healthSection->header());
+    QWidget* card = _healthSection;
+    QVBoxLayout* body = _healthSection->body();
     struct Picker {
         const char* name;
         QString label;
@@ -512,87 +447,75 @@ QWidget* SearchScreen::buildHealthSection() {
     };
     const Picker pickers[] = {
         {"Disease", QStringLiteral("عنده أمراض مزمنة؟"), &_hasDisease, &chronicDiseaseCodes(),
-         &_diseaseCodes, QStringLiteral("الأمراض المزمنة"), &diseasePick_, &diseaseLine_},
+         &_diseaseCodes, QStringLiteral("الأمراض المزمنة"), &_diseasePick, &_diseaseLine},
         {"Disability", QStringLiteral("عنده إعاقة؟"), &_hasDisability, &disabilityCodes(),
-         &_disabilityCodes, QStringLiteral("أنواع الإعاقة"), &disabilityPick_, &disabilityLine_},
+         &_disabilityCodes, QStringLiteral("أنواع الإعاقة"), &_disabilityPick, &_disabilityLine},
         {"WarInjury", QStringLiteral("عنده إصابة حرب؟"), &_hasWarInjury, &warInjuryCodes(),
-         &_warInjuryCodes, QStringLiteral("إصابات الحرب"), &warInjuryPick_, &warInjuryLine_},
+         &_warInjuryCodes, QStringLiteral("إصابات الحرب"), &_warInjuryPick, &_warInjuryLine},
     };
     for (const Picker& p : pickers) {
         const QString name = QLatin1String(p.name);
-        body->addWidget(healthSwitch(QStringLiteral("searchHas") + name, p.label, p.flag, card), 0,
+        body->addWidget(_healthSwitch(QStringLiteral("searchHas") + name, p.label, p.flag, card), 0,
                         kArabicAlignment);
-        auto* button = new QPushButton(QStringLiteral("اختيار الأنواع"), card);
-        button->setObjectName(QStringLiteral("search") + name + QStringLiteral("PickButton"));
-        button->setCursor(Qt::PointingHandCursor);
-        styleOutlined(button);
-        inTabChain(button);
+        QPushButton* button =
+            roleButton(QStringLiteral("search") + name + QStringLiteral("PickButton"),
+                       QStringLiteral("اختيار الأنواع"), ButtonRole::Outlined, card);
+        _inTabChain(button);
         const QVector<HealthCodeName>* list = p.list;
         QStringList* chosen = p.chosen;
         const QString title = p.title;
         connect(button, &QPushButton::clicked, this, [this, list, chosen, title] {
-            try {
-                _openHealthPicker(*list, chosen, title);
-            } catch (...) {
-                showMessage(vasync::failureMessage(std::current_exception()));
-            }
+            _actions->guard(this, [&] { _openHealthPicker(*list, chosen, title); });
         });
         body->addWidget(button, 0, kArabicAlignment);
         *p.button = button;
-        *p.line = textLine(QStringLiteral("search") + name + QStringLiteral("Line"), card);
+        *p.line =
+            textLabel(QStringLiteral("search") + name + QStringLiteral("Line"), QString(), card);
         body->addWidget(*p.line);
     }
     body->addWidget(
-        healthSwitch(QStringLiteral("searchPregnant"), QStringLiteral("حامل"), &_pregnant, card), 0,
-        kArabicAlignment);
+        _healthSwitch(QStringLiteral("searchPregnant"), QStringLiteral("حامل"), &_pregnant, card),
+        0, kArabicAlignment);
     body->addWidget(
-        healthSwitch(QStringLiteral("searchLactating"), QStringLiteral("مرضع"), &_lactating, card),
+        _healthSwitch(QStringLiteral("searchLactating"), QStringLiteral("مرضع"), &_lactating, card),
         0, kArabicAlignment);
     return card;
 }
 
-QWidget* SearchScreen::buildFootBar() {
+QWidget* SearchScreen::_buildFootBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("searchFootBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#searchFootBar { background: %1; border-top: 1px "
-                                      "solid %2; }")
-                           .arg(AppColors().surface.name(), AppColors().outlineVariant.name()));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
     row->addStretch();
 
-    applyButton_ = new QPushButton(kApply, bar);
-    applyButton_->setObjectName(QStringLiteral("searchApplyButton"));
-    setButtonRole(applyButton_, ButtonRole::Filled);
-    applyButton_->setCursor(Qt::PointingHandCursor);
-    inTabChain(applyButton_);
-    applyButton_->setIcon(checkIcon(AppColors().onPrimary));
-    applySpinner_ = new BusySpinner(18, applyButton_);
-    applySpinner_->setObjectName(QStringLiteral("searchApplySpinner"));
-    applySpinner_->setColor(AppColors().outline);
-    applySpinner_->hide();
-    connect(applyButton_, &QPushButton::clicked, this, &SearchScreen::_apply);
-    row->addWidget(applyButton_);
+    _applyButton = roleButton(QStringLiteral("searchApplyButton"), kApply, ButtonRole::Filled, bar);
+    _inTabChain(_applyButton);
+    _applyButton->setIcon(checkIcon(appColors().onPrimary));
+    _applySpinner = new BusySpinner(18, _applyButton);
+    _applySpinner->setObjectName(QStringLiteral("searchApplySpinner"));
+    _applySpinner->setColor(appColors().outline);
+    _applySpinner->hide();
+    connect(_applyButton, &QPushButton::clicked, this, &SearchScreen::_apply);
+    row->addWidget(_applyButton);
 
-    footClearAll_ = new QPushButton(kClearAll, bar);
-    footClearAll_->setObjectName(QStringLiteral("searchClearAllButton"));
-    footClearAll_->setCursor(Qt::PointingHandCursor);
-    inTabChain(footClearAll_);
-    styleOutlined(footClearAll_);
-    connect(footClearAll_, &QPushButton::clicked, this, &SearchScreen::_clearAllAndApply);
-    row->addWidget(footClearAll_);
+    _footClearAll =
+        roleButton(QStringLiteral("searchClearAllButton"), kClearAll, ButtonRole::Outlined, bar);
+    _inTabChain(_footClearAll);
+    connect(_footClearAll, &QPushButton::clicked, this, &SearchScreen::_clearAllAndApply);
+    row->addWidget(_footClearAll);
     return bar;
 }
 
-QList<QLineEdit*> SearchScreen::textControllers() const {
+QList<QLineEdit*> SearchScreen::_textControllers() const {
     return {_membersMin,  _membersMax, _preAddr,    _postAddr,    _workType,
             _familyNotes, _minAge,     _maxAge,     _dobFromYear, _dobFromMonth,
             _dobFromDay,  _dobToYear,  _dobToMonth, _dobToDay,    _personNotes};
 }
 
-void SearchScreen::fillFromState(const FilterStateModel& m) {
+void SearchScreen::_fillFromState(const FilterStateModel& m) {
     const auto text = [](const std::optional<QString>& value) {
         return value.value_or(QString());
     };
@@ -630,18 +553,14 @@ void SearchScreen::fillFromState(const FilterStateModel& m) {
     _byAge = !m.birthDateFrom && !m.birthDateTo;
 }
 
-void SearchScreen::listenToAgeFields() {
+void SearchScreen::_listenToAgeFields() {
     for (QLineEdit* field : {_minAge, _maxAge, _dobFromYear, _dobFromMonth, _dobFromDay, _dobToYear,
                              _dobToMonth, _dobToDay}) {
         connect(field, &QLineEdit::textChanged, this, [this] {
-            if (bulkEdit_) {
+            if (_bulkEdit) {
                 return;
             }
-            try {
-                _refreshAgePreview();
-            } catch (...) {
-                showMessage(vasync::failureMessage(std::current_exception()));
-            }
+            _actions->guard(this, [&] { _refreshAgePreview(); });
         });
     }
 }
@@ -651,21 +570,21 @@ std::optional<FilterStateModel> SearchScreen::_buildDraftFilterModel(bool strict
     m.membersMin = _int(_membersMin->text());
     m.membersMax = _int(_membersMax->text());
     if (strict && m.membersMin && m.membersMax && *m.membersMax < *m.membersMin) {
-        showMessage(kMembersOrder);
+        _showMessage(kMembersOrder);
         return std::nullopt;
     }
     if (_byAge) {
         m.ageMin = _int(_minAge->text());
         m.ageMax = _int(_maxAge->text());
         if (strict && m.ageMin && m.ageMax && *m.ageMax < *m.ageMin) {
-            showMessage(kAgeOrder);
+            _showMessage(kAgeOrder);
             return std::nullopt;
         }
     } else if (const std::optional<DobRange> range = _buildDobRange()) {
         m.birthDateFrom = range->from;
         m.birthDateTo = range->to;
     } else if (strict) {
-        showMessage(kBadBirthDate);
+        _showMessage(kBadBirthDate);
         return std::nullopt;
     }
     for (const QString& relation : _relations) {
@@ -709,33 +628,26 @@ void SearchScreen::_apply() {
         return;
     }
     QPointer<SearchScreen> self(this);
-    // A failure on the way would otherwise leave the buttons disabled for good: it ends the
-    // apply and is shown like the checks' messages.
-    try {
-        setApplying(true);
+    _actions->guard(this, [this, &self] {
+        _setApplying(true);
         std::optional<FilterStateModel> model = _buildDraftFilterModel(true);
         if (!model) {
-            setApplying(false);
             return;
         }
         if (!model->isValid()) {
-            showMessage(kBadBounds);
-            setApplying(false);
+            _showMessage(kBadBounds);
             return;
         }
-        container_.notifier(filterStateProvider)
+        _container.notifier(filterStateProvider)
             .setState(std::make_shared<const FilterStateModel>(std::move(*model)));
         if (self) {
-            closeScreen();
+            _closeScreen();
         }
-        if (self) {
-            setApplying(false);
-        }
-    } catch (...) {
-        if (self) {
-            setApplying(false);
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
+    });
+    // Every path ends the apply, a failure on the way too: the buttons would otherwise stay
+    // disabled for good.
+    if (self && _applying) {
+        _actions->guard(this, [this] { _setApplying(false); });
     }
 }
 
@@ -743,33 +655,29 @@ void SearchScreen::_clearAllAndApply() {
     if (_applying) {
         return;
     }
-    try {
+    _actions->guard(this, [this] {
         {
-            const BulkEdit bulk(bulkEdit_);
+            const BulkEdit bulk(_bulkEdit);
             _resetInputs();
         }
-        rebuild();
-        container_.notifier(filterStateProvider).clear();
-        closeScreen();
-    } catch (...) {
-        showMessage(vasync::failureMessage(std::current_exception()));
-    }
+        _rebuild();
+        _container.notifier(filterStateProvider).clear();
+        _closeScreen();
+    });
 }
 
-void SearchScreen::clearFromAppBar() {
+void SearchScreen::_clearFromAppBar() {
     if (_applying) {
         return;
     }
-    try {
-        container_.notifier(filterStateProvider).clear();
-        closeScreen();
-    } catch (...) {
-        showMessage(vasync::failureMessage(std::current_exception()));
-    }
+    _actions->guard(this, [&] {
+        _container.notifier(filterStateProvider).clear();
+        _closeScreen();
+    });
 }
 
 void SearchScreen::_resetInputs() {
-    for (QLineEdit* field : textControllers()) {
+    for (QLineEdit* field : _textControllers()) {
         field->clear();
     }
     for (QString* controller :
@@ -788,7 +696,7 @@ void SearchScreen::_resetInputs() {
 
 void SearchScreen::_applyQuickPreset(QuickPreset preset) {
     {
-        const BulkEdit bulk(bulkEdit_);
+        const BulkEdit bulk(_bulkEdit);
         _resetInputs();
         switch (preset) {
             case QuickPreset::childrenUnderTwo:
@@ -839,19 +747,19 @@ void SearchScreen::_refreshAgePreview() {
             }
             const qint64 low = from.value_or(0);
             const qint64 high = to ? *to : low;
-            _ageCategory = QStringLiteral("الفئة: ") + ageClass(low, high);
+            _ageCategory = QStringLiteral("الفئة: ") + _ageClass(low, high);
         }
     } else if (const std::optional<DobRange> range = _buildDobRange()) {
         _agePreview = QStringLiteral("تاريخ الميلاد: من ") + range->from + QStringLiteral(" إلى ") +
                       range->to + QStringLiteral(" • الأعمار التقريبية: ") +
                       QString::number(range->youngestAge) + u'-' +
                       QString::number(range->oldestAge) + QStringLiteral(" سنة");
-        _ageCategory = QStringLiteral("الفئة: ") + ageClass(range->youngestAge, range->oldestAge);
+        _ageCategory = QStringLiteral("الفئة: ") + _ageClass(range->youngestAge, range->oldestAge);
     } else {
         _agePreview = kNoAgePreview;
         _ageCategory = kNoAgeCategory;
     }
-    rebuild();
+    _rebuild();
 }
 
 QStringList SearchScreen::_buildAppliedChips() const {
@@ -887,7 +795,7 @@ void SearchScreen::_openRelationPicker() {
     auto* dialog = new SearchPickerDialog(QStringLiteral("العلاقة بربّ الأسرة"), names, ticks, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        try {
+        _actions->guard(this, [&] {
             const QList<bool> chosen = dialog->ticks();
             const QStringList& names = relationOptions();
             _relations.clear();
@@ -896,10 +804,8 @@ void SearchScreen::_openRelationPicker() {
                     _relations.append(names.at(i));
                 }
             }
-            rebuild();
-        } catch (...) {
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
+            _rebuild();
+        });
     });
     dialog->open();
 }
@@ -915,7 +821,7 @@ void SearchScreen::_openHealthPicker(const QVector<HealthCodeName>& list, QStrin
     auto* dialog = new SearchPickerDialog(title, labels, ticks, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, &list, chosen] {
-        try {
+        _actions->guard(this, [&] {
             const QList<bool> ticked = dialog->ticks();
             chosen->clear();
             for (qsizetype i = 0; i < list.size(); ++i) {
@@ -923,62 +829,60 @@ void SearchScreen::_openHealthPicker(const QVector<HealthCodeName>& list, QStrin
                     chosen->append(list.at(i).code);
                 }
             }
-            rebuild();
-        } catch (...) {
-            showMessage(vasync::failureMessage(std::current_exception()));
-        }
+            _rebuild();
+        });
     });
     dialog->open();
 }
 
-void SearchScreen::rebuild() {
-    if (bulkEdit_) {
+void SearchScreen::_rebuild() {
+    if (_bulkEdit) {
         return;
     }
-    familySection_->setOpen(_familyOpen);
-    personsSection_->setOpen(_personsOpen);
-    healthSection_->setOpen(_healthOpen);
-    for (const Selector& s : selectors_) {
+    _familySection->setOpen(_familyOpen);
+    _personsSection->setOpen(_personsOpen);
+    _healthSection->setOpen(_healthOpen);
+    for (const Selector& s : _selectors) {
         s.box->setValue(*s.controller);
     }
-    for (const Switch& s : switches_) {
+    for (const Switch& s : _switches) {
         const QSignalBlocker blocker(s.box);
         s.box->setChecked(*s.flag);
     }
-    relationsLine_->setText(_relations.isEmpty() ? kNoRelations : _relations.join(kBullet));
-    byAgeChoice_->setChecked(_byAge);
-    byBirthDateChoice_->setChecked(!_byAge);
-    ageRangeFields_->setVisible(_byAge);
-    birthDateFields_->setVisible(!_byAge);
-    agePreviewLine_->setText(_agePreview);
-    ageCategoryLine_->setText(_ageCategory);
-    diseasePick_->setEnabled(_hasDisease);
-    disabilityPick_->setEnabled(_hasDisability);
-    warInjuryPick_->setEnabled(_hasWarInjury);
-    diseaseLine_->setText(
+    _relationsLine->setText(_relations.isEmpty() ? kNoRelations : _relations.join(kBullet));
+    _byAgeChoice->setChecked(_byAge);
+    _byBirthDateChoice->setChecked(!_byAge);
+    _ageRangeFields->setVisible(_byAge);
+    _birthDateFields->setVisible(!_byAge);
+    _agePreviewLine->setText(_agePreview);
+    _ageCategoryLine->setText(_ageCategory);
+    _diseasePick->setEnabled(_hasDisease);
+    _disabilityPick->setEnabled(_hasDisability);
+    _warInjuryPick->setEnabled(_hasWarInjury);
+    _diseaseLine->setText(
         _selectedLabels(chronicDiseaseCodes(), _diseaseCodes).value_or(kNoDiseases));
-    disabilityLine_->setText(
+    _disabilityLine->setText(
         _selectedLabels(disabilityCodes(), _disabilityCodes).value_or(kNoTypes));
-    warInjuryLine_->setText(_selectedLabels(warInjuryCodes(), _warInjuryCodes).value_or(kNoTypes));
-    rebuildTags();
+    _warInjuryLine->setText(_selectedLabels(warInjuryCodes(), _warInjuryCodes).value_or(kNoTypes));
+    _rebuildTags();
 
-    applyButton_->setEnabled(!_applying);
-    applyButton_->setText(_applying ? kApplying : kApply);
-    applyButton_->setIcon(_applying ? QIcon() : checkIcon(AppColors().onPrimary));
+    _applyButton->setEnabled(!_applying);
+    _applyButton->setText(_applying ? kApplying : kApply);
+    _applyButton->setIcon(_applying ? QIcon() : checkIcon(appColors().onPrimary));
     // Where the icon sits: at the leading side of the centred label.
-    const int labelWidth = applyButton_->fontMetrics().horizontalAdvance(applyButton_->text());
-    applySpinner_->move(std::max(4, (applyButton_->width() - labelWidth) / 2 - 26),
-                        (applyButton_->height() - applySpinner_->height()) / 2);
-    applySpinner_->setVisible(_applying);
-    appBarClearAll_->setEnabled(!_applying);
-    footClearAll_->setEnabled(!_applying);
-    scheduleExpectedCount();
+    const int labelWidth = _applyButton->fontMetrics().horizontalAdvance(_applyButton->text());
+    _applySpinner->move(std::max(4, (_applyButton->width() - labelWidth) / 2 - 26),
+                        (_applyButton->height() - _applySpinner->height()) / 2);
+    _applySpinner->setVisible(_applying);
+    _appBarClearAll->setEnabled(!_applying);
+    _footClearAll->setEnabled(!_applying);
+    _scheduleExpectedCount();
 }
 
-void SearchScreen::rebuildTags() {
+void SearchScreen::_rebuildTags() {
     const QStringList chips = _buildAppliedChips();
     QStringList shown;
-    const QList<Chip*> current = tags_->findChildren<Chip*>(Qt::FindDirectChildrenOnly);
+    const QList<Chip*> current = _tags->findChildren<Chip*>(Qt::FindDirectChildrenOnly);
     for (const Chip* chip : current) {
         shown.append(chip->text());
     }
@@ -987,63 +891,64 @@ void SearchScreen::rebuildTags() {
     }
     qDeleteAll(current);
     for (const QString& text : chips) {
-        auto* chip = new Chip(text, Chip::Style::Tag, tags_);
+        auto* chip = new Chip(text, Chip::Style::Tag, _tags);
         chip->setObjectName(QStringLiteral("searchTag"));
-        tags_->layout()->addWidget(chip);
+        _tags->layout()->addWidget(chip);
     }
 }
 
 // Several rebuilds in one turn of the event loop (a preset, a reset) count once; only the
 // latest count is ever shown.
-void SearchScreen::scheduleExpectedCount() {
-    ++countGeneration_;
-    expectedLine_->setText(kCounting);
-    if (countQueued_ || closing_) {
+void SearchScreen::_scheduleExpectedCount() {
+    ++_countGeneration;
+    _expectedLine->setText(kCounting);
+    if (_countQueued || _closing) {
         return;
     }
-    countQueued_ = true;
+    _countQueued = true;
     QMetaObject::invokeMethod(
-        this, [this] { startExpectedCount(); }, Qt::QueuedConnection);
+        this, [this] { _startExpectedCount(); }, Qt::QueuedConnection);
 }
 
-void SearchScreen::startExpectedCount() {
-    countQueued_ = false;
-    if (closing_) {
+void SearchScreen::_startExpectedCount() {
+    _countQueued = false;
+    if (_closing) {
         return;
     }
-    const quint64 generation = countGeneration_;
+    const quint64 generation = _countGeneration;
+    // A count that fails says so in its own line, not in the message bar.
     try {
         const std::optional<FilterStateModel> model = _buildDraftFilterModel(false);
         vasync::whenFinished(
-            container_.read(filterQueriesProvider)->countFilteredFamilies(*model), this,
+            _container.read(filterQueriesProvider)->countFilteredFamilies(*model), this,
             [this, generation](QFuture<qint64> done) {
-                if (generation != countGeneration_) {
+                if (generation != _countGeneration) {
                     return;
                 }
                 try {
-                    expectedLine_->setText(
+                    _expectedLine->setText(
                         QStringLiteral("النتائج المتوقعة الآن: %1 عائلة").arg(done.result()));
                 } catch (...) {
-                    expectedLine_->setText(kCountFailed);
+                    _expectedLine->setText(kCountFailed);
                 }
             });
     } catch (...) {
-        expectedLine_->setText(kCountFailed);
+        _expectedLine->setText(kCountFailed);
     }
 }
 
-void SearchScreen::setApplying(bool applying) {
+void SearchScreen::_setApplying(bool applying) {
     _applying = applying;
-    rebuild();
+    _rebuild();
 }
 
-void SearchScreen::closeScreen() {
-    closing_ = true;
-    if (!container_.read(appRouterProvider)->pop()) {
-        closing_ = false;
+void SearchScreen::_closeScreen() {
+    _closing = true;
+    if (!_container.read(appRouterProvider)->pop()) {
+        _closing = false;
     }
 }
 
-void SearchScreen::showMessage(const QString& text) {
+void SearchScreen::_showMessage(const QString& text) {
     MessageBar::show(this, text);
 }

@@ -17,6 +17,7 @@ class QPushButton;
 class QRadioButton;
 class BusySpinner;
 class KeepValueComboBox;
+class ScreenActionRunner;
 class SearchSectionCard;
 
 // Edits the advanced filter of the register on a working copy of the current filter state and
@@ -56,38 +57,38 @@ class SearchScreen : public QWidget {
     static qint64 _yearsBetween(const CivilDate& from, const CivilDate& to);
     static std::optional<QString> _normalizeRelationForFilter(const QString& text);
     static std::optional<QString> _normalizeMaritalForFilter(const QString& text);
-    static QString ageClass(qint64 low, qint64 high);
+    static QString _ageClass(qint64 low, qint64 high);
     static std::optional<QString> _selectedLabels(const QVector<HealthCodeName>& list,
                                                   const QStringList& codes);
 
-    void buildForm();
-    QWidget* buildPresetsSection();
-    QWidget* buildFamilySection();
-    QWidget* buildPersonsSection();
-    QWidget* buildHealthSection();
-    QWidget* buildFootBar();
-    KeepValueComboBox* selector(const QString& objectName, const QString& label,
-                                const QStringList& options, QString* controller, QWidget* parent);
-    QCheckBox* healthSwitch(const QString& objectName, const QString& label, bool* flag,
-                            QWidget* parent);
-    QPushButton* presetButton(const QString& objectName, const QString& label, QuickPreset preset,
-                              QWidget* parent);
-    QList<QLineEdit*> textControllers() const;
+    void _buildForm();
+    QWidget* _buildPresetsSection();
+    QWidget* _buildFamilySection();
+    QWidget* _buildPersonsSection();
+    QWidget* _buildHealthSection();
+    QWidget* _buildFootBar();
+    KeepValueComboBox* _selector(const QString& objectName, const QString& label,
+                                 const QStringList& options, QString* controller, QWidget* parent);
+    QCheckBox* _healthSwitch(const QString& objectName, const QString& label, bool* flag,
+                             QWidget* parent);
+    QPushButton* _presetButton(const QString& objectName, const QString& label, QuickPreset preset,
+                               QWidget* parent);
+    QList<QLineEdit*> _textControllers() const;
     // The widgets in the form's order, for the keyboard.
     template <class W>
-    W* inTabChain(W* widget) {
-        tabChain_.append(widget);
+    W* _inTabChain(W* widget) {
+        _tabChain.append(widget);
         return widget;
     }
 
-    void fillFromState(const FilterStateModel& model);
-    void listenToAgeFields();
+    void _fillFromState(const FilterStateModel& model);
+    void _listenToAgeFields();
 
     std::optional<DobRange> _buildDobRange() const;
     std::optional<FilterStateModel> _buildDraftFilterModel(bool strict = false);
     void _apply();
     void _clearAllAndApply();
-    void clearFromAppBar();
+    void _clearFromAppBar();
     void _resetInputs();
     void _applyQuickPreset(QuickPreset preset);
     void _refreshAgePreview();
@@ -98,15 +99,17 @@ class SearchScreen : public QWidget {
 
     // Brings every shown part of the screen in line with its state and starts a new count of
     // the expected results.
-    void rebuild();
-    void rebuildTags();
-    void scheduleExpectedCount();
-    void startExpectedCount();
-    void setApplying(bool applying);
-    void closeScreen();
-    void showMessage(const QString& text);
+    void _rebuild();
+    void _rebuildTags();
+    void _scheduleExpectedCount();
+    void _startExpectedCount();
+    void _setApplying(bool applying);
+    void _closeScreen();
+    void _showMessage(const QString& text);
 
-    vprov::ProviderContainer& container_;
+    vprov::ProviderContainer& _container;
+    // Shows what a handler throws, without the leading "Exception: ".
+    ScreenActionRunner* _actions = nullptr;
 
     // The twenty form values: fifteen text fields and the chosen options of five selectors.
     QLineEdit* _membersMin = nullptr;
@@ -157,35 +160,35 @@ class SearchScreen : public QWidget {
         QCheckBox* box;
         bool* flag;
     };
-    QVector<Selector> selectors_;
-    QVector<Switch> switches_;
-    SearchSectionCard* familySection_ = nullptr;
-    SearchSectionCard* personsSection_ = nullptr;
-    SearchSectionCard* healthSection_ = nullptr;
-    QPushButton* appBarClearAll_ = nullptr;
-    QPushButton* applyButton_ = nullptr;
-    BusySpinner* applySpinner_ = nullptr;
-    QPushButton* footClearAll_ = nullptr;
-    QLabel* expectedLine_ = nullptr;
-    QWidget* tags_ = nullptr;
-    QLabel* relationsLine_ = nullptr;
-    QRadioButton* byAgeChoice_ = nullptr;
-    QRadioButton* byBirthDateChoice_ = nullptr;
-    QWidget* ageRangeFields_ = nullptr;
-    QWidget* birthDateFields_ = nullptr;
-    QLabel* agePreviewLine_ = nullptr;
-    QLabel* ageCategoryLine_ = nullptr;
-    QPushButton* diseasePick_ = nullptr;
-    QPushButton* disabilityPick_ = nullptr;
-    QPushButton* warInjuryPick_ = nullptr;
-    QLabel* diseaseLine_ = nullptr;
-    QLabel* disabilityLine_ = nullptr;
-    QLabel* warInjuryLine_ = nullptr;
+    QVector<Selector> _selectors;
+    QVector<Switch> _switches;
+    SearchSectionCard* _familySection = nullptr;
+    SearchSectionCard* _personsSection = nullptr;
+    SearchSectionCard* _healthSection = nullptr;
+    QPushButton* _appBarClearAll = nullptr;
+    QPushButton* _applyButton = nullptr;
+    BusySpinner* _applySpinner = nullptr;
+    QPushButton* _footClearAll = nullptr;
+    QLabel* _expectedLine = nullptr;
+    QWidget* _tags = nullptr;
+    QLabel* _relationsLine = nullptr;
+    QRadioButton* _byAgeChoice = nullptr;
+    QRadioButton* _byBirthDateChoice = nullptr;
+    QWidget* _ageRangeFields = nullptr;
+    QWidget* _birthDateFields = nullptr;
+    QLabel* _agePreviewLine = nullptr;
+    QLabel* _ageCategoryLine = nullptr;
+    QPushButton* _diseasePick = nullptr;
+    QPushButton* _disabilityPick = nullptr;
+    QPushButton* _warInjuryPick = nullptr;
+    QLabel* _diseaseLine = nullptr;
+    QLabel* _disabilityLine = nullptr;
+    QLabel* _warInjuryLine = nullptr;
 
     // Edits made by the screen itself (reset, presets, filling) refresh once at their end.
-    bool bulkEdit_ = false;
-    bool countQueued_ = false;
-    bool closing_ = false;
-    QList<QWidget*> tabChain_;
-    quint64 countGeneration_ = 0;
+    bool _bulkEdit = false;
+    bool _countQueued = false;
+    bool _closing = false;
+    QList<QWidget*> _tabChain;
+    quint64 _countGeneration = 0;
 };

@@ -205,7 +205,7 @@ std::optional<QString> SearchScreen::_normalizeMaritalForFilter(const QString& t
     return std::nullopt;
 }
 
-QString SearchScreen::ageClass(qint64 low, qint64 high) {
+QString SearchScreen::_ageClass(qint64 low, qint64 high) {
     if (high <= 5) {
         return QStringLiteral("طفولة مبكرة");
     }
@@ -268,7 +268,7 @@ std::optional<SearchScreen::DobRange> SearchScreen::_buildDobRange() const {
     if (*from > *to) {
         std::swap(from, to);
     }
-    const QDate today = container_.read(searchClockProvider)().date();
+    const QDate today = _container.read(searchClockProvider)().date();
     const CivilDate now{today.year(), today.month(), today.day()};
     return DobRange{_fmtIso(from->year, from->month, from->day),
                     _fmtIso(to->year, to->month, to->day), _yearsBetween(*to, now),

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "src/core/theme/app_colors.h"
+#include "src/core/widgets/form_builders.h"
 
 namespace {
 
@@ -27,25 +28,15 @@ SearchSectionCard::SearchSectionCard(const QString& objectName, const QString& t
     header_->setFocusPolicy(collapsible ? Qt::StrongFocus : Qt::NoFocus);
     header_->setCursor(collapsible ? Qt::PointingHandCursor : Qt::ArrowCursor);
     header_->setAccessibleName(title);
-    header_->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; background: transparent; text-align: right; }"
-        "QPushButton:focus { background: rgba(0, 97, 164, 0.08); border-radius: 12px; }"));
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(12, 10, 12, 10);
     arrow_ = new QLabel(header_);
     arrow_->setObjectName(objectName + QStringLiteral("Arrow"));
     arrow_->setFixedSize(kArrowSize, kArrowSize);
     arrow_->setVisible(collapsible);
-    auto* titleLabel = new QLabel(header_);
-    titleLabel->setObjectName(objectName + QStringLiteral("Title"));
-    titleLabel->setTextFormat(Qt::PlainText);
+    QLabel* titleLabel = plainLabel(objectName + QStringLiteral("Title"), header_);
     titleLabel->setText(title);
-    titleLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    bold.setPixelSize(16);
-    titleLabel->setFont(bold);
-    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors().onSurface.name()));
+    setFontSize(titleLabel, 16, QFont::Bold);
     row->addWidget(arrow_);
     row->addWidget(titleLabel, 1);
     header_->setMinimumHeight(titleLabel->sizeHint().height() + 20);
@@ -55,7 +46,7 @@ SearchSectionCard::SearchSectionCard(const QString& objectName, const QString& t
 
     divider_ = new QFrame(this);
     divider_->setFrameShape(QFrame::HLine);
-    divider_->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors().outlineVariant.name()));
+    divider_->setProperty("divider", true);
 
     bodyWidget_ = new QWidget(this);
     bodyWidget_->setObjectName(objectName + QStringLiteral("Body"));
@@ -109,7 +100,7 @@ void SearchSectionCard::paintArrow(qreal angle) {
     chevron.lineTo(0, 2.5);
     chevron.lineTo(5, -2.5);
     painter.setPen(
-        QPen(AppColors().onSurfaceVariant, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPen(appColors().onSurfaceVariant, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(chevron);
     painter.end();
     arrow_->setPixmap(pixmap);

@@ -18,23 +18,15 @@
 #include "src/features/home/presentation/family_list_rows.h"
 #include "src/features/home/providers/filter_providers.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/widget_driver.h"
 
 namespace {
 
 using testsupport::AppHarness;
+using testsupport::type;
 using testsupport::waitUntil;
 
 const QString kCampKey = QStringLiteral("app_profile_prefs.camp_name");
-
-// Types text key by key (QTest's key clicks take ASCII only).
-void type(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 QString nineDigits(int n) {
     return QStringLiteral("%1").arg(100000000 + n);
