@@ -34,6 +34,7 @@ std::unique_ptr<Connection> Connection::open(const QString& path) {
         throw SqliteError(code, message);
     }
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(db));
 }
 
@@ -53,6 +54,10 @@ sqlite3_stmt* Connection::prepare(const QString& sql) {
     if (observer_) {
         observer_(sql);
     }
+    return compiled(sql);
+}
+
+sqlite3_stmt* Connection::compiled(const QString& sql) {
     if (sqlite3_stmt* cached = cache_.value(sql)) {
         return cached;
     }
@@ -201,6 +206,16 @@ qint64 Connection::lastInsertRowId() const {
 
 bool Connection::inTransaction() const {
     return sqlite3_get_autocommit(db_) == 0;
+}
+
+qint64 Connection::dataVersion() {
+    const QString sql = QStringLiteral("PRAGMA data_version");
+    Statement stmt(compiled(sql));
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) {
+        fail(rc, sql);
+    }
+    return sqlite3_column_int64(stmt.get(), 0);
 }
 
 }  // namespace vsql

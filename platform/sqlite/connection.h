@@ -18,6 +18,10 @@ namespace vsql {
 // the engine as a bound parameter; prepared statements are cached by their text.
 class Connection {
   public:
+    // How long a statement waits for another connection on the same file (another copy of the
+    // program) to end its transaction before it fails as locked.
+    static constexpr int kBusyTimeoutMs = 5000;
+
     // Opens (creating when missing) the file in read-write mode; throws SqliteError.
     static std::unique_ptr<Connection> open(const QString& path);
     ~Connection();
@@ -31,6 +35,10 @@ class Connection {
     int changes() const;
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
+    // The engine's PRAGMA data_version: changes when another connection on the file commits,
+    // never for this connection's own writes. Like changes(), a look at the engine's state
+    // that the observer does not see.
+    qint64 dataVersion();
 
     // Seam for tests: sees the text of every statement sent, in order.
     void setObserver(std::function<void(const QString&)> observer) {
@@ -47,6 +55,7 @@ class Connection {
     explicit Connection(sqlite3* db) : db_(db) {}
     class Statement;
     sqlite3_stmt* prepare(const QString& sql);
+    sqlite3_stmt* compiled(const QString& sql);
     void bind(sqlite3_stmt* stmt, const QVector<SqlValue>& args, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql) const;
 

@@ -26,14 +26,12 @@ std::exception_ptr Database::closedError() {
         DatabaseClosedError(QStringLiteral("The database has been closed")));
 }
 
-void Database::dispatch(std::function<void(Session&)> body,
-                        std::function<void(std::exception_ptr)> complete) {
+void Database::post(std::function<void()> job) {
     if (!worker_) {
         worker_ = std::make_unique<DatabaseWorker>();
     }
-    QPointer<Database> self(this);
     ++unitsInFlight_;
-    worker_->post([this, self, body = std::move(body), complete = std::move(complete)] {
+    worker_->post([job = std::move(job)] {
         // Posted after the reports and the promise's own deliveries, so a unit counts until
         // its continuations have run on the UI thread.
         auto finished = qScopeGuard([] {
@@ -44,6 +42,14 @@ void Database::dispatch(std::function<void(Session&)> body,
                 --unitsInFlight_;
             }
         });
+        job();
+    });
+}
+
+void Database::dispatch(std::function<void(Session&)> body,
+                        std::function<void(std::exception_ptr)> complete) {
+    QPointer<Database> self(this);
+    post([this, self, body = std::move(body), complete = std::move(complete)] {
         try {
             ensureOpen();
         } catch (...) {
@@ -112,7 +118,58 @@ void Database::ensureOpen() {
         stickyError_ = std::current_exception();
         throw;
     }
+    // Every commit of another connection before this point is seen by what runs from now on.
+    dataVersion_ = connection->dataVersion();
     connection_ = std::move(connection);
+}
+
+QFuture<bool> Database::checkForOutsideChanges() {
+    if (closed_ || !worker_) {
+        return QtFuture::makeReadyFuture(false);
+    }
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QPointer<Database> self(this);
+    post([this, self, promise] {
+        bool changed = false;
+        try {
+            // Not opened (or closed meanwhile): nothing was read that could be stale.
+            if (connection_) {
+                const qint64 version = connection_->dataVersion();
+                changed = std::exchange(dataVersion_, version) != version;
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        if (!changed) {
+            promise->addResult(false);
+            promise->finish();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [self, promise] {
+                if (self) {
+                    self->rerunLiveQueries();
+                }
+                promise->addResult(true);
+                promise->finish();
+            },
+            Qt::QueuedConnection);
+    });
+    return future;
+}
+
+void Database::rerunLiveQueries() {
+    const auto queries = queries_;
+    for (LiveQueryBase* q : queries) {
+        if (queries_.contains(q)) {
+            q->rerun();
+        }
+    }
 }
 
 void Database::runOpeningSteps(Connection& connection) {

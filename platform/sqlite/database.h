@@ -74,6 +74,12 @@ class Database : public QObject {
     template <class T>
     vasync::Stream<T> watch(QSet<QString> readSet, std::function<T(Session&)> query);
 
+    // Whether another connection on the file (another copy of the program) has committed since
+    // the last look, or since the opening; when one has, re-runs every live query as if each of
+    // its tables had been reported, before the future finishes. A database not opened yet, or
+    // closed, has nothing to look at: false.
+    QFuture<bool> checkForOutsideChanges();
+
     // Stops every live query, then closes the connection once any opening in progress ended.
     QFuture<void> close();
     bool isClosed() const { return closed_; }
@@ -95,8 +101,11 @@ class Database : public QObject {
     static int unitsInFlight() { return unitsInFlight_; }
 
   private:
+    // Queues a job on the worker, counted in unitsInFlight() until its deliveries have run.
+    void post(std::function<void()> job);
     void dispatch(std::function<void(Session&)> body,
                   std::function<void(std::exception_ptr)> complete);
+    void rerunLiveQueries();
     void ensureOpen();  // worker thread
     void runOpeningSteps(Connection& connection);
     static std::exception_ptr closedError();
@@ -111,6 +120,7 @@ class Database : public QObject {
     std::unique_ptr<Connection> connection_;
     std::exception_ptr stickyError_;
     bool workerClosed_ = false;
+    qint64 dataVersion_ = 0;  // at the opening or the last look for outside changes
 };
 
 template <class T>

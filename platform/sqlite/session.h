@@ -61,8 +61,10 @@ class Session {
     void report(const QString& table, UpdateKind kind) { updates_.insert({table, kind}); }
     const TableUpdates& updates() const { return updates_; }
 
-    // Runs fn inside BEGIN ... COMMIT, rolling back when it throws. A transaction inside a
-    // transaction joins it. Reports stay whether it commits or rolls back.
+    // Runs fn inside BEGIN IMMEDIATE ... COMMIT, rolling back when it throws. A transaction
+    // inside a transaction joins it. Reports stay whether it commits or rolls back. The write
+    // lock is taken at the start: a transaction that read first and only then wrote would fail
+    // at once, without waiting, while another connection on the file is writing.
     template <class F>
     decltype(auto) transaction(F&& fn) {
         return inTransaction(std::forward<F>(fn), false);
@@ -81,7 +83,7 @@ class Session {
             return fn();
         }
         const TableUpdates before = updates_;
-        connection_.execute(QStringLiteral("BEGIN"));
+        connection_.execute(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             if constexpr (std::is_void_v<decltype(fn())>) {
                 fn();

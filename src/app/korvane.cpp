@@ -1,11 +1,14 @@
 #include "src/app/korvane.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QVBoxLayout>
 
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/theme/app_theme.h"
+#include "src/core/widgets/screen_action_runner.h"
+#include "src/data/local/db/database_providers.h"
 
 namespace {
 
@@ -23,7 +26,8 @@ void applyAppFrame() {
 
 }  // namespace
 
-Korvane::Korvane(vprov::ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+Korvane::Korvane(vprov::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container), actions_(new ScreenActionRunner(this)) {
     setObjectName(QStringLiteral("korvane"));
     setWindowTitle(QStringLiteral("Velmora"));
     applyAppFrame();
@@ -36,4 +40,21 @@ Korvane::Korvane(vprov::ProviderContainer& container, QWidget* parent) : QWidget
     // The host draws the first frame before its window is shown, so the first location cannot
     // wait for the view's first show.
     router->start();
+}
+
+bool Korvane::event(QEvent* event) {
+    // Sent to the window and on to its visible children, so also when the host holds this view.
+    if (event->type() == QEvent::WindowActivate) {
+        lookForOutsideChanges();
+    }
+    return QWidget::event(event);
+}
+
+// Another copy of the program on the same register file may have written while this window was
+// in the background; its lists show that once the user comes back to it.
+void Korvane::lookForOutsideChanges() {
+    actions_->guard(this, [this] {
+        actions_->run(container_.read(appDatabaseProvider)->checkForOutsideChanges(), this,
+                      [](bool) {});
+    });
 }

@@ -48,6 +48,10 @@ class AppDatabase {
     QVector<const vsql::TableInfo*> allSchemaEntities() const;
     QVector<const vsql::TableInfo*> allTables() const { return allSchemaEntities(); }
 
+    // Another copy of the program on the same file commits unseen: looks whether one has and
+    // then re-runs every live query (see vsql::Database::checkForOutsideChanges).
+    QFuture<bool> checkForOutsideChanges() { return connection_->checkForOutsideChanges(); }
+
     QFuture<void> close() { return connection_->close(); }
 
   private:

@@ -61,7 +61,7 @@ TEST_F(ImportBatch, InsertsFamiliesHeadsAndSpousesInOneTransaction) {
         {withAll, bundle(QStringLiteral("333333333")),
          bundle(QStringLiteral("444444444"), QStringLiteral("555555555"), 7)}));
     const QStringList statements = takeStatements();
-    EXPECT_EQ(statements.count(QStringLiteral("BEGIN")), 1);
+    EXPECT_EQ(statements.count(QStringLiteral("BEGIN IMMEDIATE")), 1);
     EXPECT_EQ(statements.count(QStringLiteral("COMMIT")), 1);
 
     const qint64 a = familyIdOf(QStringLiteral("111111111"));
