@@ -46,28 +46,28 @@ QString AidDistributionScopeDao::_date10(const QString& date) {
 
 QFuture<void> AidDistributionScopeDao::ensureRowExists(QString date, qint64 aidTypeId,
                                                        qint64 familyId) {
-    return db_.connection().run<void>(
-        [db = &db_, date = _date10(date), aidTypeId, familyId](vsql::Session& s) {
+    return _db.connection().run<void>(
+        [db = &_db, date = _date10(date), aidTypeId, familyId](vsql::Session& s) {
             insertMarkRow(s, *db, date, aidTypeId, familyId);
         });
 }
 
 QFuture<void> AidDistributionScopeDao::markReceived(QString date, qint64 aidTypeId, qint64 familyId,
                                                     bool value) {
-    return mark(std::move(date), aidTypeId, familyId, true, value);
+    return _mark(std::move(date), aidTypeId, familyId, true, value);
 }
 
 QFuture<void> AidDistributionScopeDao::markPaid(QString date, qint64 aidTypeId, qint64 familyId,
                                                 bool value) {
-    return mark(std::move(date), aidTypeId, familyId, false, value);
+    return _mark(std::move(date), aidTypeId, familyId, false, value);
 }
 
 // Two statements one after the other, deliberately outside a transaction; one unit of work
 // keeps anything else from running between them.
-QFuture<void> AidDistributionScopeDao::mark(QString date, qint64 aidTypeId, qint64 familyId,
+QFuture<void> AidDistributionScopeDao::_mark(QString date, qint64 aidTypeId, qint64 familyId,
                                             bool received, bool value) {
-    return db_.connection().run<void>(
-        [db = &db_, date = _date10(date), aidTypeId, familyId, received, value](vsql::Session& s) {
+    return _db.connection().run<void>(
+        [db = &_db, date = _date10(date), aidTypeId, familyId, received, value](vsql::Session& s) {
             insertMarkRow(s, *db, date, aidTypeId, familyId);
             AidDistributionCompanion change;
             if (received) {
@@ -86,9 +86,9 @@ vasync::Stream<QVector<ScopedFamilyAidStatus>> AidDistributionScopeDao::watchSco
     const QString day = _date10(date);
     const QVector<vsql::SqlValue> args = {aidTypeId, day, aidTypeId, day,
                                           aidTypeId, day, aidTypeId, day};
-    return db_.connection().watch<QVector<ScopedFamilyAidStatus>>(
+    return _db.connection().watch<QVector<ScopedFamilyAidStatus>>(
         {QStringLiteral("AidTarget"), QStringLiteral("Family"), QStringLiteral("aid_distribution")},
-        [db = &db_, sql = scopedFamiliesSql(filter), args](vsql::Session& s) {
+        [db = &_db, sql = scopedFamiliesSql(filter), args](vsql::Session& s) {
             const vsql::ResultSet rows = s.select(sql, args);
             const QVector<Family> families = db->families().mapAll(rows);
             QVector<ScopedFamilyAidStatus> list;
@@ -103,7 +103,7 @@ vasync::Stream<QVector<ScopedFamilyAidStatus>> AidDistributionScopeDao::watchSco
 
 vasync::Stream<qint64> AidDistributionScopeDao::watchPaidCountInScope(QString date,
                                                                       qint64 aidTypeId) {
-    return db_.connection().watch<qint64>(
+    return _db.connection().watch<qint64>(
         {QStringLiteral("aid_distribution")},
         [args = QVector<vsql::SqlValue>{aidTypeId, _date10(date)}](vsql::Session& s) {
             return s

@@ -13,8 +13,8 @@ class AppDatabase;
 // The families of a distribution's scope with their received and paid marks, and the marks.
 class AidDistributionScopeDao {
   public:
-    explicit AidDistributionScopeDao(AppDatabase& db) : db_(db) {}
-    AppDatabase& database() const { return db_; }
+    explicit AidDistributionScopeDao(AppDatabase& db) : _db(db) {}
+    AppDatabase& database() const { return _db; }
 
     // Inserts the family's mark row for the aid type and date unless it exists.
     QFuture<void> ensureRowExists(QString date, qint64 aidTypeId, qint64 familyId);
@@ -31,7 +31,7 @@ class AidDistributionScopeDao {
 
   private:
     static QString _date10(const QString& date);
-    QFuture<void> mark(QString date, qint64 aidTypeId, qint64 familyId, bool received, bool value);
+    QFuture<void> _mark(QString date, qint64 aidTypeId, qint64 familyId, bool received, bool value);
 
-    AppDatabase& db_;
+    AppDatabase& _db;
 };
