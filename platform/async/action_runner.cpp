@@ -11,13 +11,25 @@ QString ActionRunner::failureTextOf(const std::exception_ptr& error) const {
     return form_ == FailureForm::Whole ? failureText(error) : failureMessage(error);
 }
 
+QString ActionRunner::failureLineOf(const QString& prefix, const std::exception_ptr& error) const {
+    const QString text = failureTextOf(error);
+    if (wording_) {
+        try {
+            return wording_(prefix, text, error);
+        } catch (...) {
+            // The plain line still tells the failure.
+        }
+    }
+    return prefix + text;
+}
+
 void ActionRunner::fail(QObject* owner, const QString& prefix,
                         const std::exception_ptr& error) const {
     if (!showFailure_) {
         return;
     }
     try {
-        showFailure_(owner, prefix + failureTextOf(error));
+        showFailure_(owner, failureLineOf(prefix, error));
     } catch (...) {
         // A sink that fails has nowhere left to report to.
     }

@@ -26,11 +26,18 @@ class ActionRunner : public QObject {
     Q_OBJECT
   public:
     using ShowFailure = std::function<void(QObject* owner, const QString& text)>;
+    // Words the line a failure is shown with, from the action's prefix, the failure's text
+    // under the runner's form and the failure itself.
+    using WordFailure = std::function<QString(const QString& prefix, const QString& text,
+                                              const std::exception_ptr& error)>;
 
     ActionRunner(QObject* parent, ShowFailure showFailure, FailureForm form = FailureForm::Message);
 
     bool isBusy() const { return running_ > 0; }
     FailureForm failureForm() const { return form_; }
+
+    // Without a wording the line is the prefix followed by the failure's text.
+    void setFailureWording(WordFailure wording) { wording_ = std::move(wording); }
 
     // onSuccess takes the future's result (nothing for QFuture<void>). onFailure, when given,
     // runs after a failure has been shown, for a step that must follow either way.
@@ -50,7 +57,10 @@ class ActionRunner : public QObject {
 
     // The text a failure is shown with under this runner's form.
     QString failureTextOf(const std::exception_ptr& error) const;
-    // Shows prefix + the failure's text through the sink; never throws.
+    // The whole line a failure is shown with: as the wording puts it, else prefix + text.
+    // Never throws.
+    QString failureLineOf(const QString& prefix, const std::exception_ptr& error) const;
+    // Shows the failure's line through the sink; never throws.
     void fail(QObject* owner, const QString& prefix, const std::exception_ptr& error) const;
 
   signals:
@@ -67,6 +77,7 @@ class ActionRunner : public QObject {
     bool isTornDownWith(const QObject* owner) const;
 
     ShowFailure showFailure_;
+    WordFailure wording_;
     FailureForm form_;
     int running_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "src/core/errors/failure_line.h"
 #include "src/core/widgets/message_bar.h"
 
 ScreenActionRunner::ScreenActionRunner(QWidget* screen, vasync::FailureForm form)
@@ -12,4 +13,6 @@ ScreenActionRunner::ScreenActionRunner(QWidget* screen, vasync::FailureForm form
               auto* widget = qobject_cast<QWidget*>(owner);
               MessageBar::show(widget ? widget : screen.data(), text);
           },
-          form) {}
+          form) {
+    setFailureWording(&failureLine);
+}

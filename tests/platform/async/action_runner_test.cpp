@@ -115,4 +115,66 @@ TEST(ActionRunner, WholeFormKeepsThePrefixOfTheTextAndAThrowingSuccessStepIsShow
     EXPECT_FALSE(runner->isBusy());
 }
 
+class EngineLike : public vasync::Failure {
+  public:
+    using Failure::Failure;
+    QString text() const override { return QStringLiteral("SqliteException(8): ") + message(); }
+};
+
+TEST(ActionRunner, WithoutAWordingAFailureShowsAsThePrefixAndItsText) {
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    const auto error =
+        std::make_exception_ptr(EngineLike(QStringLiteral("attempt to write a readonly database")));
+    runner->run(
+        QtFuture::makeExceptionalFuture<int>(error), &screen, [](int) {},
+        QStringLiteral("فشل الحذف: "));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown.size() == 1; }));
+    EXPECT_EQ(
+        shown.first(),
+        QStringLiteral("فشل الحذف: SqliteException(8): attempt to write a readonly database"));
+    EXPECT_EQ(runner->failureLineOf(QStringLiteral("خطأ: "), error),
+              QStringLiteral("خطأ: ") + runner->failureTextOf(error));
+}
+
+TEST(ActionRunner, AWordingGetsThePrefixTheTextUnderTheFormAndTheFailure) {
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    std::exception_ptr worded;
+    runner->setFailureWording(
+        [&worded](const QString& prefix, const QString& text, const std::exception_ptr& error) {
+            worded = error;
+            return prefix + QStringLiteral("[") + text + QStringLiteral("]");
+        });
+    const auto error = std::make_exception_ptr(RuleLike(QStringLiteral("مرفوض")));
+    runner->run(
+        QtFuture::makeExceptionalFuture<int>(error), &screen, [](int) {},
+        QStringLiteral("فشل الحذف: "));
+    runner->guard(&screen, [] { throw std::runtime_error("boom"); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown.size() == 2; }));
+    EXPECT_THAT(shown, ::testing::UnorderedElementsAre(QStringLiteral("فشل الحذف: [مرفوض]"),
+                                                       QStringLiteral("[boom]")));
+    EXPECT_TRUE(worded);
+    EXPECT_EQ(vasync::failureText(error), QStringLiteral("Exception: مرفوض"))
+        << "the failure's text form stays what it was";
+}
+
+TEST(ActionRunner, AWordingThatThrowsLeavesThePlainLine) {
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    runner->setFailureWording(
+        [](const QString&, const QString&, const std::exception_ptr&) -> QString {
+            throw std::runtime_error("wording failed");
+        });
+    runner->guard(
+        &screen, [] { throw std::runtime_error("boom"); }, QStringLiteral("خطأ: "));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("خطأ: boom")});
+}
+
 }  // namespace
