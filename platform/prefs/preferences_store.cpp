@@ -139,7 +139,9 @@ void PreferencesStore::commit(QJsonObject values) {
             QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
     }
     QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write cut short (a full disk, the file-size limit) is seen by write() itself;
+    // through the buffer the short write was lost and the cut file committed over the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throwWriteError(filePath_, file.errorString());
     }
     const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);

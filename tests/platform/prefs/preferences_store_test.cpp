@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <limits>
+#include <sys/resource.h>
 
 #include "platform/prefs/preferences_error.h"
 
@@ -228,6 +230,46 @@ TEST_F(PreferencesStoreTest, AReadOnlyFolderKeepsTheOldFileAndTheOldValues) {
     EXPECT_EQ(readAll(path()), before);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files),
               QStringList({QStringLiteral("velmora_prefs.json")}));
+}
+
+// Files may grow only to `bytes` while it lives; the signal a larger write raises is ignored, so
+// the write fails as it does on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+
+  private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
+TEST_F(PreferencesStoreTest, AWriteCutShortByAFullDiskFailsAndKeepsTheOldFile) {
+    PreferencesStore store(path());
+    store.setString(QStringLiteral("k"), QStringLiteral("old"));
+    const QByteArray before = readAll(path());
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(before.size() + 16));
+        ASSERT_TRUE(limit.active());
+        EXPECT_THROW(store.setString(QStringLiteral("k"), QString(4096, QLatin1Char('n'))),
+                     PreferencesError);
+    }
+    EXPECT_EQ(store.getString(QStringLiteral("k")), QStringLiteral("old"));
+    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(PreferencesStore(path()).getString(QStringLiteral("k")), QStringLiteral("old"));
 }
 
 TEST_F(PreferencesStoreTest, EachSetIsOnDiskAtOnce) {
