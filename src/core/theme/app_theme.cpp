@@ -145,6 +145,26 @@ QWidget#searchScreen QPushButton[buttonRole="tonal"]:focus { padding: 6px 14px; 
                           .arg(c.primary.blue()),
                       rgb(c.onSurface), rgb(c.primaryContainer), rgb(c.outline),
                       rgb(c.secondaryContainer.darker(106)));
+    // One focus ring a button: the role's own ring below, and no focus rectangle of the style
+    // drawn inside it (a tool button left to the style keeps the style's mark, its only one).
+    // Each ring's padding gives back its border, so focus moves nothing.
+    sheet += QStringLiteral(R"(
+QPushButton, QToolButton { outline: none; }
+QPushButton[buttonRole="filled"]:focus, QPushButton[buttonRole="danger"]:focus {
+    border: 2px solid %1; padding: 8px 22px;
+}
+QPushButton[buttonRole="text"]:focus { border: 2px solid %2; padding: 8px 10px; }
+)")
+                 .arg(rgb(c.onSurface), rgb(c.primary));
+    // The kit's date field, drawn as the other fields.
+    sheet += QStringLiteral(R"(
+QDateEdit {
+    background: %1; color: %2; border: 1px solid %3; border-radius: 12px;
+    padding: 10px 12px; min-height: 24px;
+}
+QDateEdit:focus { border: 2px solid %4; padding: 9px 11px; }
+)")
+                 .arg(rgb(c.inputFill), rgb(c.onSurface), rgb(c.outline), rgb(c.primary));
     return sheet;
 }
 

@@ -1,12 +1,18 @@
 #include "src/core/widgets/form_builders.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
+#include <limits>
+
+#include "src/core/utils/bidi_text.h"
+#include "src/core/widgets/wheel_guard.h"
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -32,6 +38,10 @@ QLabel* textLabel(const QString& objectName, const QString& text, QWidget* paren
     return label;
 }
 
+QString labelledValue(const QString& label, const QString& value) {
+    return label + isolateLatinRuns(value);
+}
+
 void setFontSize(QWidget* widget, int pixelSize, QFont::Weight weight) {
     QFont font = widget->font();
     font.setPixelSize(pixelSize);
@@ -43,6 +53,8 @@ QLineEdit* lineField(const QString& objectName, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setAlignment(kArabicAlignment);
+    // A pasted text is kept whole; a screen that wants a limit sets its own.
+    field->setMaxLength(std::numeric_limits<int>::max());
     return field;
 }
 
@@ -50,7 +62,24 @@ KeepValueComboBox* dropDown(const QString& objectName, const QStringList& option
                             KeepValueComboBox::Unlisted unlisted, QWidget* parent) {
     auto* box = new KeepValueComboBox(options, unlisted, parent);
     box->setObjectName(objectName);
+    WheelGuard::install(box);
     return box;
+}
+
+QSpinBox* spinField(const QString& objectName, int minimum, int maximum, QWidget* parent) {
+    auto* field = new QSpinBox(parent);
+    field->setObjectName(objectName);
+    field->setRange(minimum, maximum);
+    WheelGuard::install(field);
+    return field;
+}
+
+QDateEdit* dateField(const QString& objectName, QWidget* parent) {
+    auto* field = new QDateEdit(parent);
+    field->setObjectName(objectName);
+    field->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    WheelGuard::install(field);
+    return field;
 }
 
 QCheckBox* tickBox(const QString& objectName, const QString& text, QWidget* parent) {

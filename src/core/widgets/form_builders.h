@@ -11,11 +11,13 @@
 #include "src/core/widgets/keep_value_combo_box.h"
 
 class QCheckBox;
+class QDateEdit;
 class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 class QWidget;
 
@@ -33,13 +35,26 @@ QLabel* plainLabel(const QString& objectName, QWidget* parent,
 // A plain-text label that wraps.
 QLabel* textLabel(const QString& objectName, const QString& text, QWidget* parent);
 
+// A "label: value" line of Arabic text as shown: the label as written (its ": " included), then
+// the value with its left-to-right runs (dates, ids, phones, Latin names) isolated, so that the
+// Arabic around them does not reorder them. For display only; stored texts keep their form.
+QString labelledValue(const QString& label, const QString& value);
+
 // Sets the widget's font to a pixel size and weight.
 void setFontSize(QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal);
 
+// A one-line field that takes a text of any length.
 QLineEdit* lineField(const QString& objectName, QWidget* parent);
 
+// The value fields below take the mouse wheel only while they have the keyboard focus; otherwise
+// the wheel scrolls the page they stand on (WheelGuard).
 KeepValueComboBox* dropDown(const QString& objectName, const QStringList& options,
                             KeepValueComboBox::Unlisted unlisted, QWidget* parent);
+
+QSpinBox* spinField(const QString& objectName, int minimum, int maximum, QWidget* parent);
+
+// A date as the register writes it, yyyy-MM-dd.
+QDateEdit* dateField(const QString& objectName, QWidget* parent);
 
 // A tick box that reads right to left: the box beside the Arabic label's start.
 QCheckBox* tickBox(const QString& objectName, const QString& text, QWidget* parent);

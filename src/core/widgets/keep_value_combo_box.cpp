@@ -1,11 +1,64 @@
 #include "src/core/widgets/keep_value_combo_box.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "src/core/widgets/form_builders.h"
+
+namespace {
+
+// The open list's items read from the right, as the closed box does. The style's own popup draws
+// its items as menu entries laid out left to right whatever the list's direction or the items'
+// alignment, so the list gets an item delegate of its own: the style's item panel, the text
+// drawn here from the right with room at both ends.
+class ChoiceDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        return {item.fontMetrics.horizontalAdvance(item.text) + 2 * kTextInset,
+                std::max(item.fontMetrics.height() + 8, kRowHeight)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QWidget* widget = item.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+        const QRect room = item.rect.adjusted(kTextInset, 0, -kTextInset, 0);
+        const QPalette::ColorGroup group =
+            item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(group, item.state & QStyle::State_Selected
+                                                      ? QPalette::HighlightedText
+                                                      : QPalette::Text));
+        // The text's own direction: an Arabic text keeps its trailing marks at its left end.
+        painter->setLayoutDirection(Qt::LayoutDirectionAuto);
+        painter->drawText(room, kArabicLine,
+                          item.fontMetrics.elidedText(text, Qt::ElideRight, room.width()));
+        painter->restore();
+    }
+
+  private:
+    static constexpr int kTextInset = 12;
+    static constexpr int kRowHeight = 36;
+};
+
+}  // namespace
 
 KeepValueComboBox::KeepValueComboBox(const QStringList& options, Unlisted unlisted, QWidget* parent)
     : QComboBox(parent), options_(options), unlisted_(unlisted) {
@@ -13,6 +66,7 @@ KeepValueComboBox::KeepValueComboBox(const QStringList& options, Unlisted unlist
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
     view()->setLayoutDirection(Qt::RightToLeft);
+    setItemDelegate(new ChoiceDelegate(this));
     connect(this, &QComboBox::activated, this, &KeepValueComboBox::onActivated);
     rebuild();
 }
@@ -41,9 +95,9 @@ void KeepValueComboBox::rebuild() {
     if (!same) {
         clear();
         addItems(list);
+        // Absolute: in the right-to-left list a plain AlignRight would turn to its left side.
         for (int i = 0; i < count(); ++i) {
-            setItemData(i, QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter),
-                        Qt::TextAlignmentRole);
+            setItemData(i, kArabicLine.toInt(), Qt::TextAlignmentRole);
         }
     }
     setCurrentIndex(value_.isEmpty() ? -1 : static_cast<int>(list.indexOf(value_)));

@@ -1,16 +1,63 @@
 #include "src/core/widgets/message_bar.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "src/core/theme/app_colors.h"
+#include "src/core/widgets/bottom_navigation_bar.h"
+#include "src/core/widgets/form_builders.h"
 
 namespace {
 
 constexpr const char* kObjectName = "messageBar";
+constexpr int kMargin = 12;
+
+// Where a widget shows in its window, clipped by its parents (a button scrolled out of its page
+// shows nowhere); empty when it is hidden.
+QRect shownRect(const QWidget* widget, const QWidget* window) {
+    if (!widget->isVisibleTo(window)) {
+        return {};
+    }
+    QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* p = widget->parentWidget(); p && p != window; p = p->parentWidget()) {
+        rect &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    }
+    return rect & window->rect();
+}
+
+bool isBottomBar(const QWidget* widget) {
+    return qobject_cast<const BottomNavigationBar*>(widget) ||
+           widget->property(MessageBar::kBottomBarProperty).toBool();
+}
+
+// The top of a dialog's lowest row of push buttons, or -1.
+int buttonRowTop(const QWidget* dialog, const QWidget* bar) {
+    QList<QRect> buttons;
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        const QRect rect = shownRect(button, dialog);
+        if (!rect.isEmpty() && !bar->isAncestorOf(button)) {
+            buttons.append(rect);
+        }
+    }
+    if (buttons.isEmpty()) {
+        return -1;
+    }
+    const QRect lowest =
+        *std::max_element(buttons.cbegin(), buttons.cend(),
+                          [](const QRect& a, const QRect& b) { return a.bottom() < b.bottom(); });
+    int top = lowest.top();
+    for (const QRect& rect : buttons) {
+        if (rect.bottom() >= lowest.top()) {
+            top = std::min(top, rect.top());
+        }
+    }
+    return top;
+}
 
 // Set on the bar itself, not in the app stylesheet: it shows the same over any window, themed
 // or not.
@@ -20,7 +67,9 @@ QString barStyleSheet() {
                "QFrame#messageBar { background: %1; border-radius: 4px; }"
                "QLabel#messageBarText { color: %2; font-size: 14px; }"
                "QPushButton#messageBarAction { color: %3; background: transparent; border: none;"
-               " font-weight: 600; padding: 6px 8px; }")
+               " font-weight: 600; padding: 6px 8px; }"
+               "QPushButton#messageBarAction:focus { border: 1px solid %3; border-radius: 4px;"
+               " padding: 5px 7px; }")
         .arg(c.messageBarBackground.name(), c.inverseOnSurface.name(), c.inversePrimary.name());
 }
 
@@ -67,6 +116,9 @@ MessageBar::MessageBar(QWidget* window, QWidget* screen, QString text, std::opti
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("messageBarText"));
     label_->setTextFormat(Qt::PlainText);
+    // An Arabic line, whatever it starts with; the technical text inside it comes isolated.
+    label_->setAlignment(kArabicLine);
+    label_->setLayoutDirection(Qt::RightToLeft);
     label_->setWordWrap(false);
     label_->setToolTip(text_);
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -96,23 +148,54 @@ MessageBar::MessageBar(QWidget* window, QWidget* screen, QString text, std::opti
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
-        if (watched == parent()) {
-            place();
-        } else if (watched == label_) {
+    const QEvent::Type type = event->type();
+    if (watched == label_) {
+        if (type == QEvent::Resize) {
             updateElision();
         }
+    } else if (watched == parent()) {
+        if (type == QEvent::Resize) {
+            place();
+        }
+    } else if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show ||
+               type == QEvent::Hide) {
+        // A bar it keeps above.
+        place();
     }
     return false;
 }
 
 void MessageBar::place() {
     const QWidget* window = parentWidget();
-    constexpr int kMargin = 12;
     const int width = std::max(0, window->width() - 2 * kMargin);
     ensurePolished();
     const int height = std::max(minimumHeight(), sizeHint().height());
-    setGeometry(kMargin, window->height() - height - kMargin, width, height);
+    setGeometry(kMargin, std::max(0, footLimit() - kMargin - height), width, height);
+}
+
+// What the user must press next stays free: the bar's foot stands above the highest bottom bar
+// shown and, in a dialog, above its row of buttons.
+int MessageBar::footLimit() {
+    QWidget* window = parentWidget();
+    int limit = window->height();
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!isBottomBar(widget) || isAncestorOf(widget)) {
+            continue;
+        }
+        // Watched even while hidden: it may show while the message does.
+        widget->installEventFilter(this);
+        const QRect rect = shownRect(widget, window);
+        if (!rect.isEmpty()) {
+            limit = std::min(limit, rect.top());
+        }
+    }
+    if (qobject_cast<QDialog*>(window)) {
+        const int top = buttonRowTop(window, this);
+        if (top >= 0) {
+            limit = std::min(limit, top);
+        }
+    }
+    return limit;
 }
 
 void MessageBar::updateElision() {

@@ -15,6 +15,10 @@ class MessageBar : public QFrame {
     Q_OBJECT
   public:
     static constexpr int kDefaultDurationMs = 4000;
+    // A widget with this property true is a bar at the window's foot that the user presses next
+    // (a screen's save bar, a row of closing buttons): the message stands above it, as above a
+    // shown BottomNavigationBar.
+    static constexpr const char* kBottomBarProperty = "bottomBar";
 
     struct Action {
         QString label;
@@ -37,6 +41,7 @@ class MessageBar : public QFrame {
   private:
     MessageBar(QWidget* window, QWidget* screen, QString text, std::optional<Action> action);
     void place();
+    int footLimit();
     void updateElision();
     void triggerAction();
 

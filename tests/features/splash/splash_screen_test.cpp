@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "src/core/widgets/long_press_label.h"
+#include "src/core/widgets/message_bar.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/widget_driver.h"
 
@@ -234,6 +237,100 @@ TEST_F(SplashTest, FailedSaveIsShownAndNeitherSetsTheFlagNorNavigates) {
     EXPECT_EQ(app_.location(), QStringLiteral("/splash"));
     EXPECT_TRUE(splash()->profileFormShown());
     EXPECT_FALSE(app_.store()->containsKey(kFlag));
+}
+
+// The messages in the window, the replaced ones among them until their deletion comes round.
+int messageBarsMade(QWidget* root) {
+    return static_cast<int>(root->findChildren<MessageBar*>().size());
+}
+
+TEST_F(SplashTest, EnterInAFieldSubmitsOnceAsTheButtonDoes) {
+    app_.start();
+    camp()->setFocus();
+    int bars = messageBarsMade(app_.root());
+    QTest::keyClick(camp(), Qt::Key_Return);
+    EXPECT_EQ(app_.messageText(), QStringLiteral("اكتب اسم المخيم"));
+    EXPECT_EQ(messageBarsMade(app_.root()) - bars, 1) << "asked once";
+    AppHarness::settle();
+
+    type(camp(), QStringLiteral("مخيم"));
+    QTest::keyClick(camp(), Qt::Key_Enter);
+    EXPECT_EQ(app_.messageText(), QStringLiteral("اكتب اسم المندوب"));
+    AppHarness::settle();
+
+    type(delegate(), QStringLiteral("مندوب"));
+    type(mobile(), QStringLiteral("123456789"));
+    QSignalSpy moves(app_.router().get(), &vrouter::Router::locationChanged);
+    bars = messageBarsMade(app_.root());
+    QTest::keyClick(mobile(), Qt::Key_Return);
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم الحفظ"));
+    EXPECT_EQ(messageBarsMade(app_.root()) - bars, 1);
+    AppHarness::settle();
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(app_.location(), QStringLiteral("/main/dashboard"));
+    EXPECT_EQ(app_.store()->getString(kCamp), QStringLiteral("مخيم"));
+    EXPECT_EQ(app_.store()->getString(kMobile), QStringLiteral("123456789"));
+}
+
+TEST_F(SplashTest, EnterOnTheStartButtonStartsOnce) {
+    seedProfile(QStringLiteral("أ"), QStringLiteral("ب"), QStringLiteral("123456789"));
+    app_.start();
+    auto* start = find<QPushButton>("splashStartButton");
+    ASSERT_NE(start, nullptr);
+    app_.root()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app_.root()));
+    start->setFocus();
+    ASSERT_TRUE(start->hasFocus());
+    QSignalSpy moves(app_.router().get(), &vrouter::Router::locationChanged);
+    QTest::keyClick(start, Qt::Key_Return);
+    AppHarness::settle();
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(app_.location(), QStringLiteral("/main/dashboard"));
+    EXPECT_EQ(app_.store()->getBool(kFlag), true);
+}
+
+TEST_F(SplashTest, TheWholeStartButtonIsInViewWithTheFormAt1280By720) {
+    app_.start();
+    app_.root()->resize(1280, 720);
+    AppHarness::settle();
+    ASSERT_TRUE(form()->isVisible());
+    auto* scroll = find<QScrollArea>("splashScroll");
+    auto* start = find<QPushButton>("splashStartButton");
+    ASSERT_TRUE(scroll && start);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    QWidget* viewport = scroll->viewport();
+    const QRect button(start->mapTo(viewport, QPoint(0, 0)), start->size());
+    EXPECT_TRUE(viewport->rect().contains(button))
+        << "button " << button.top() << ".." << button.bottom() << " in a viewport of "
+        << viewport->height();
+}
+
+TEST_F(SplashTest, TypingTheFirstLetterOfTheCampMovesNoField) {
+    app_.start();
+    app_.root()->resize(1280, 720);
+    AppHarness::settle();
+    auto* start = find<QPushButton>("splashStartButton");
+    ASSERT_TRUE(start && camp() && delegate() && mobile());
+    auto* campLine = find<QLabel>("splashCampLine");
+    ASSERT_NE(campLine, nullptr);
+    EXPECT_FALSE(campLine->isVisible()) << "nothing to say yet";
+    const auto places = [&] {
+        QList<QPoint> at;
+        for (QWidget* w : std::initializer_list<QWidget*>{camp(), delegate(), mobile(), start}) {
+            at.append(w->mapTo(app_.root(), QPoint(0, 0)));
+        }
+        return at;
+    };
+    const QList<QPoint> before = places();
+    type(camp(), QStringLiteral("ا"));
+    AppHarness::settle();
+    EXPECT_TRUE(campLine->isVisible());
+    EXPECT_EQ(campLine->text(), QStringLiteral("المخيم: ا"));
+    EXPECT_EQ(places(), before);
+    camp()->clear();
+    AppHarness::settle();
+    EXPECT_FALSE(campLine->isVisible());
+    EXPECT_EQ(places(), before);
 }
 
 TEST_F(SplashTest, UserTextIsShownAsPlainText) {

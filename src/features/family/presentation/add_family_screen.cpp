@@ -214,6 +214,7 @@ QWidget* AddFamilyScreen::_buildSaveBar() {
     // Its background and top border come from the application's stylesheet.
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("addFamilySaveBar"));
+    bar->setProperty(MessageBar::kBottomBarProperty, true);
     bar->setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 10, 16, 10);

@@ -44,9 +44,11 @@ ProfileFields addProfileFields(QBoxLayout* layout, const QString& namePrefix, QW
         {QStringLiteral("رقم الجوال"), fields.mobile},
     };
     for (const auto& [caption, field] : rows) {
+        if (field != fields.camp) {
+            layout->addSpacing(4);
+        }
         layout->addWidget(fieldLabel(caption, parent));
         layout->addWidget(field);
-        layout->addSpacing(2);
     }
     return fields;
 }

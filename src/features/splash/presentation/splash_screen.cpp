@@ -1,6 +1,7 @@
 #include "src/features/splash/presentation/splash_screen.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,6 +35,7 @@ const QString kMobileInvalid = QStringLiteral("رقم الجوال غير صال
 const QString kSaved = QStringLiteral("تم الحفظ");
 
 constexpr int kContentWidth = 560;
+constexpr int kLogoSize = 48;
 
 QFrame* card(const QString& objectName, QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -94,8 +96,9 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
     content->setObjectName(QStringLiteral("splashContent"));
     content->setMaximumWidth(kContentWidth);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 16, 0, 16);
-    column->setSpacing(12);
+    // Tight enough that the whole form and "ابدأ" show in a 1280 × 720 window without scrolling.
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(8);
     // The column goes into its scroll area while still empty: the scroll area measures its widget
     // at once, and a filled column would be polished and laid out here, then again once the
     // screen is placed.
@@ -127,12 +130,12 @@ SplashScreen::SplashScreen(vprov::ProviderContainer& container, QWidget* parent)
 QWidget* SplashScreen::buildHeaderCard() {
     QFrame* header = card(QStringLiteral("splashHeaderCard"), this);
     auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(6);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(2);
 
     auto* logo = new QLabel(header);
     logo->setObjectName(QStringLiteral("splashLogo"));
-    logo->setPixmap(logoPixmap(64, devicePixelRatioF()));
+    logo->setPixmap(logoPixmap(kLogoSize, devicePixelRatioF()));
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
 
@@ -147,6 +150,12 @@ QWidget* SplashScreen::buildHeaderCard() {
     layout->addWidget(title_);
 
     campLine_ = plainLabel(QStringLiteral("splashCampLine"), header, Qt::AlignCenter);
+    // The line keeps its place while it has nothing to say, so the first letter typed into the
+    // camp field moves nothing below it.
+    QSizePolicy keepPlace = campLine_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    campLine_->setSizePolicy(keepPlace);
+    campLine_->setText(kCampLinePrefix);
     campLine_->hide();
     layout->addWidget(campLine_);
     return header;
@@ -155,7 +164,7 @@ QWidget* SplashScreen::buildHeaderCard() {
 QWidget* SplashScreen::buildDescriptionCard() {
     QFrame* description = card(QStringLiteral("splashDescriptionCard"), this);
     auto* layout = new QVBoxLayout(description);
-    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setContentsMargins(20, 10, 20, 10);
     layout->addWidget(appDescription(QStringLiteral("splashDescription"), description));
     return description;
 }
@@ -163,8 +172,8 @@ QWidget* SplashScreen::buildDescriptionCard() {
 QWidget* SplashScreen::buildProfileForm() {
     profileForm_ = card(QStringLiteral("splashProfileForm"), this);
     auto* layout = new QVBoxLayout(profileForm_);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(4);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(2);
     const ProfileFields fields = addProfileFields(layout, QStringLiteral("splash"), profileForm_);
     campField_ = fields.camp;
     delegateField_ = fields.delegate;
@@ -231,6 +240,19 @@ void SplashScreen::onTitleLongPress() {
     mobileField_->setText(prefs_.getMobileName().value_or(QString()));
     setProfileFormShown(true);
     showMessage(kEditHint);
+}
+
+// Enter in a field of the form or on "ابدأ" starts as the button does: neither takes the key, so
+// it comes up to the screen. A held key starts once.
+void SplashScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat()) {
+        actions_->guard(this, [this] { onStartPressed(); });
+    }
 }
 
 void SplashScreen::setProfileFormShown(bool shown) {

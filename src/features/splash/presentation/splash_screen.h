@@ -24,6 +24,9 @@ class SplashScreen : public QWidget {
 
     bool profileFormShown() const { return showProfileForm_; }
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void bootstrap();
     void goNextOnce();
