@@ -1,7 +1,8 @@
 // Renders one location of the app, as the root view shows it, into a PNG. Runs offscreen with a
 // fresh temporary application-support folder; --pref and --flag seed the preferences first,
 // --seed-register fills the register with a few families (--seed-details-family with one rich
-// family for its details screen, --seed-families with that many families of one or two members),
+// family for its details screen, --seed-families with that many families of one or two members,
+// --seed-long-name with one family whose head's name runs to 300 characters),
 // and --click presses the named buttons of the shown screen, --type writes text into its named
 // fields and --choose picks an option of its named drop-downs, in the order given, before the
 // picture is taken; --with-dialogs draws the dialogs then open over it.
@@ -41,8 +42,8 @@ int usage() {
     std::fputs(
         "usage: render_route <location> <output.png> [<width>x<height>] [--pref key=text]... "
         "[--flag key]... [--seed-register] [--seed-details-family] [--seed-families N] "
-        "[--click objectName]... [--type objectName=text]... [--choose objectName=option]... "
-        "[--with-dialogs]\n",
+        "[--seed-long-name] [--click objectName]... [--type objectName=text]... "
+        "[--choose objectName=option]... [--with-dialogs]\n",
         stderr);
     return 2;
 }
@@ -207,6 +208,28 @@ void seedFamilies(FamilyRepository& repository, int count) {
     }
 }
 
+// One family whose head's name, of Arabic words, is 300 characters long: far wider than a row.
+void seedLongName(FamilyRepository& repository) {
+    const QStringList words = {QStringLiteral("عبد الرحمن"), QStringLiteral("محمد"),
+                               QStringLiteral("إبراهيم"), QStringLiteral("أبو سالم"),
+                               QStringLiteral("الخطيب")};
+    QString name;
+    for (int i = 0; name.size() < 300; ++i) {
+        name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(i % words.size());
+    }
+    name.truncate(300);
+    FamilyDraft family;
+    family.headName = name.trimmed();
+    family.headId = QStringLiteral("700100200");
+    family.phone = QStringLiteral("0599765432");
+    const qint64 familyId = awaitResult(repository.createFamilyOnly(family));
+    PersonDraft head;
+    head.name = family.headName;
+    head.nationalId = family.headId;
+    head.isHead = true;
+    awaitResult(repository.savePerson(head, familyId));
+}
+
 // The shown widget of that name on the page or its dialogs; closed dialogs linger hidden
 // until their deletion comes round.
 template <class W>
@@ -288,6 +311,7 @@ int main(int argc, char** argv) {
     int families = 0;
     bool seed = false;
     bool seedDetails = false;
+    bool seedLong = false;
     bool withDialogs = false;
     vprov::ProviderContainer container;
     const auto store = container.read(preferencesStoreProvider);
@@ -306,6 +330,8 @@ int main(int argc, char** argv) {
             seed = true;
         } else if (arg == QLatin1String("--seed-details-family")) {
             seedDetails = true;
+        } else if (arg == QLatin1String("--seed-long-name")) {
+            seedLong = true;
         } else if (arg == QLatin1String("--with-dialogs")) {
             withDialogs = true;
         } else if (arg == QLatin1String("--seed-families") && !args.isEmpty()) {
@@ -355,6 +381,14 @@ int main(int argc, char** argv) {
         try {
             seedDetailsFamily(*container.read(familyRepositoryProvider),
                               *container.read(appDatabaseProvider));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (seedLong) {
+        try {
+            seedLongName(*container.read(familyRepositoryProvider));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
             return 1;

@@ -74,7 +74,10 @@ void Chip::paintEvent(QPaintEvent*) {
     }
     const QRect textBox = rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
     const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, textBox.width());
-    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    // In the text's own direction, so that an Arabic text is cut at its end, on the left.
+    const int direction =
+        text_.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine | direction, shown);
 }
 
 void Chip::changeEvent(QEvent* event) {

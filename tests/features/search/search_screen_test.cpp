@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextLayout>
 #include <algorithm>
 #include <functional>
 
@@ -44,6 +45,15 @@ FilterStateModelPtr model(FilterStateModel m) {
 
 QString bornYearsAgo(int years) {
     return QDate::currentDate().addYears(-years).addDays(-40).toString(Qt::ISODate);
+}
+
+// A left-to-right value as an Arabic line shows it: inside a left-to-right isolate.
+QString ltr(const QString& value) {
+    return QChar(0x2066) + value + QChar(0x2069);
+}
+
+QString withoutIsolates(QString text) {
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
 }
 
 // Public: the table-driven cases drive the screen through it.
@@ -83,7 +93,10 @@ class SearchScreenTest : public ::testing::Test {
         QLabel* label = find<QLabel>(QLatin1String(name));
         return label ? label->text() : QString();
     }
-    QString preview() { return text("searchAgePreview"); }
+    // The age preview as shown, and its words and values without the isolates around the values
+    // (ThePreviewIsolatesItsValues checks those).
+    QString shownPreview() { return text("searchAgePreview"); }
+    QString preview() { return withoutIsolates(shownPreview()); }
     QString category() { return text("searchAgeCategory"); }
 
     void set(const char* name, const QString& value) {
@@ -843,6 +856,58 @@ TEST_F(SearchScreenTest, ChangingTheAgeModeRefreshesThePreview) {
     EXPECT_EQ(apply(), QString());
     EXPECT_EQ(state()->ageMin, 20);
     EXPECT_EQ(state()->birthDateFrom, std::nullopt) << "never both bounds";
+}
+
+// Inside the Arabic preview a negative age, a date and an age range would read as Arabic numbers
+// and neutrals and come out reversed ("3-", "09-03-1985"); isolated, each keeps its order.
+TEST_F(SearchScreenTest, ThePreviewIsolatesItsValues) {
+    open();
+    click("searchPersonsSectionHeader");
+    set("searchMinAge", QStringLiteral("-3"));
+    set("searchMaxAge", QStringLiteral("2"));
+    EXPECT_EQ(shownPreview(), QStringLiteral("الأعمار: من ") + ltr(QStringLiteral("-3")) +
+                                  QStringLiteral(" إلى ") + ltr(QStringLiteral("2")) +
+                                  QStringLiteral(" سنة"));
+    set("searchMaxAge", QString());
+    EXPECT_EQ(shownPreview(), QStringLiteral("الأعمار: من ") + ltr(QStringLiteral("-3")) +
+                                  QStringLiteral(" سنة فما فوق"));
+    set("searchMinAge", QString());
+    set("searchMaxAge", QStringLiteral("4"));
+    EXPECT_EQ(shownPreview(),
+              QStringLiteral("الأعمار: حتى ") + ltr(QStringLiteral("4")) + QStringLiteral(" سنة"));
+
+    click("searchByBirthDate");
+    set("searchDobFromDay", QStringLiteral("9"));
+    set("searchDobFromMonth", QStringLiteral("3"));
+    set("searchDobFromYear", QStringLiteral("1985"));
+    set("searchDobToYear", QStringLiteral("1990"));
+    EXPECT_EQ(shownPreview(), QStringLiteral("تاريخ الميلاد: من ") +
+                                  ltr(QStringLiteral("1985-03-09")) + QStringLiteral(" إلى ") +
+                                  ltr(QStringLiteral("1990-01-01")) +
+                                  QStringLiteral(" • الأعمار التقريبية: ") +
+                                  ltr(QStringLiteral("35-40")) + QStringLiteral(" سنة"));
+
+    // Laid out as the label lays out a plain text, in the text's own direction: the year left of
+    // the day.
+    auto* label = find<QLabel>(QStringLiteral("searchAgePreview"));
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->text();
+    ASSERT_TRUE(shown.isRightToLeft());
+    QTextLayout layout(shown, label->font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qsizetype year = shown.indexOf(QStringLiteral("1985"));
+    const qsizetype day = shown.indexOf(QStringLiteral("-09")) + 1;
+    ASSERT_GE(year, 0);
+    ASSERT_GT(day, year);
+    // Cursor places inside the numbers, where a place has one side only.
+    EXPECT_LT(line.cursorToX(static_cast<int>(year + 1)), line.cursorToX(static_cast<int>(day + 1)))
+        << "the year stands left of the day";
 }
 
 // --- filling the form from the filter state ------------------------------------------------

@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "src/core/register/option_lists.h"
 #include "src/core/utils/age_text.h"
@@ -22,6 +24,23 @@ namespace {
 
 const QString kNameRequired = QStringLiteral("الاسم مطلوب");
 const QString kInvalidNationalId = QStringLiteral("رقم الهوية يجب أن يكون 9 أرقام");
+
+// The tallest the editor grows on a tall screen.
+constexpr int kMaxHeight = 760;
+// Kept free of the editor, half above and half below it, so that it stands inside the window
+// it opens over.
+constexpr int kWindowMargin = 48;
+
+// The height the editor may take over `parent`: what the parent's window leaves, and never more
+// than the screen's working area.
+int roomOver(const QWidget* parent, const QWidget* dialog) {
+    const QScreen* screen = parent ? parent->screen() : dialog->screen();
+    int room = screen ? screen->availableGeometry().height() : kMaxHeight + kWindowMargin;
+    if (parent) {
+        room = std::min(room, parent->window()->height());
+    }
+    return room - kWindowMargin;
+}
 
 }  // namespace
 
@@ -102,8 +121,9 @@ AddFamilyPersonDialog::AddFamilyPersonDialog(const AddFamilyPersonInput& input, 
     scroll->setMinimumWidth(kColumnWidth + scrollBar);
     const int chrome = m.top() + m.bottom() + title->sizeHint().height() +
                        buttons.layout->sizeHint().height() + 2 * layout->spacing();
+    // Short of room, the form scrolls and the buttons stay in sight under it.
     resize(kColumnWidth + scrollBar + m.left() + m.right(),
-           std::min(760, chrome + column->sizeHint().height()));
+           std::min({kMaxHeight, chrome + column->sizeHint().height(), roomOver(parent, this)}));
 }
 
 AddFamilyPersonDialog::~AddFamilyPersonDialog() {

@@ -13,6 +13,7 @@
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/register/option_lists.h"
 #include "src/core/theme/app_colors.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/core/utils/digits.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/busy_spinner.h"
@@ -374,8 +375,8 @@ void AddFamilyScreen::_redrawMembers() {
         bold.setWeight(QFont::DemiBold);
         name->setFont(bold);
         auto* details = plainLabel(QStringLiteral("memberDetails"), card);
-        QString line = member.nationalId + QStringLiteral(" • ") +
-                       member.relationToHead.value_or(QStringLiteral("-"));
+        QString line = ltrIsolate(member.nationalId) + QStringLiteral(" • ") +
+                       isolateLatinRuns(member.relationToHead.value_or(QStringLiteral("-")));
         if (member.isHead) {
             line += QStringLiteral(" • رب الأسرة");
         }

@@ -17,6 +17,7 @@
 #include "src/core/register/option_lists.h"
 #include "src/core/theme/app_colors.h"
 #include "src/core/utils/age_text.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/screen_action_runner.h"
@@ -476,7 +477,7 @@ void DetailsPersonEditorDialog::_refresh() {
     const std::optional<QString> birth =
         DetailsPersonEditorForm::normalizeBirthDate(_form.birthDate, _now());
     const QString age = birth ? ageLineFromText(*birth, _now()) : QString();
-    _ageLine->setText(age);
+    _ageLine->setText(isolateLatinRuns(age));
     _ageLine->setVisible(!age.isEmpty());
 
     _gender->setValue(_form.gender().value_or(QString()));

@@ -14,6 +14,7 @@
 #include "platform/async/when_finished.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/theme/app_colors.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/busy_spinner.h"
@@ -327,26 +328,29 @@ void FamilyDetailsScreen::_updateInfo() {
         return head ? head->*field : std::nullopt;
     };
     const QStringList lines = {
-        QStringLiteral("رب الأسرة: ") + _safe(family.headName),
-        QStringLiteral("رقم الهوية: ") + _safe(family.headId),
-        QStringLiteral("رقم الهاتف: ") + _safe(family.phone),
-        QStringLiteral("رقم الهاتف البديل: ") + _safe(family.altPhone),
-        QStringLiteral("تاريخ ميلاد ربّ الأسرة: ") + _safe(ofHead(&Person::birthDate)),
-        QStringLiteral("جنس ربّ الأسرة: ") + _safe(ofHead(&Person::gender)),
-        QStringLiteral("حالة ربّ الأسرة الاجتماعية: ") + _safe(ofHead(&Person::maritalStatus)),
-        QStringLiteral("عدد الأفراد: ") + QString::number(_members.size()),
-        QStringLiteral("حالة السكن: ") + _safe(family.housingStatus, unset),
-        QStringLiteral("حالة الإقامة: ") + _safe(family.accommodationStatus, unset),
-        QStringLiteral("حالة العمل: ") + _safe(family.workStatus, unset),
-        QStringLiteral("نوع العمل: ") + _safe(family.typeWork),
-        QStringLiteral("العنوان قبل النزوح: ") + _safe(family.preDisplacementAddress),
-        QStringLiteral("العنوان بعد النزوح: ") + _safe(family.postDisplacementAddress),
-        QStringLiteral("يوجد حامل: ") + yesNo(pregnant),
-        QStringLiteral("أمراض مزمنة: ") + yesNo(chronic),
-        QStringLiteral("إعاقات: ") + yesNo(disability),
-        QStringLiteral("إصابات حرب: ") + yesNo(warInjury),
-        QStringLiteral("عدد المساعدات المستلمة: ") + QString::number(_aidHistory.size()),
-        QStringLiteral("ملاحظة العائلة: ") + _safe(family.notes),
+        labelledValue(QStringLiteral("رب الأسرة: "), _safe(family.headName)),
+        labelledValue(QStringLiteral("رقم الهوية: "), _safe(family.headId)),
+        labelledValue(QStringLiteral("رقم الهاتف: "), _safe(family.phone)),
+        labelledValue(QStringLiteral("رقم الهاتف البديل: "), _safe(family.altPhone)),
+        labelledValue(QStringLiteral("تاريخ ميلاد ربّ الأسرة: "), _safe(ofHead(&Person::birthDate))),
+        labelledValue(QStringLiteral("جنس ربّ الأسرة: "), _safe(ofHead(&Person::gender))),
+        labelledValue(QStringLiteral("حالة ربّ الأسرة الاجتماعية: "),
+                      _safe(ofHead(&Person::maritalStatus))),
+        labelledValue(QStringLiteral("عدد الأفراد: "), QString::number(_members.size())),
+        labelledValue(QStringLiteral("حالة السكن: "), _safe(family.housingStatus, unset)),
+        labelledValue(QStringLiteral("حالة الإقامة: "), _safe(family.accommodationStatus, unset)),
+        labelledValue(QStringLiteral("حالة العمل: "), _safe(family.workStatus, unset)),
+        labelledValue(QStringLiteral("نوع العمل: "), _safe(family.typeWork)),
+        labelledValue(QStringLiteral("العنوان قبل النزوح: "), _safe(family.preDisplacementAddress)),
+        labelledValue(QStringLiteral("العنوان بعد النزوح: "),
+                      _safe(family.postDisplacementAddress)),
+        labelledValue(QStringLiteral("يوجد حامل: "), yesNo(pregnant)),
+        labelledValue(QStringLiteral("أمراض مزمنة: "), yesNo(chronic)),
+        labelledValue(QStringLiteral("إعاقات: "), yesNo(disability)),
+        labelledValue(QStringLiteral("إصابات حرب: "), yesNo(warInjury)),
+        labelledValue(QStringLiteral("عدد المساعدات المستلمة: "),
+                      QString::number(_aidHistory.size())),
+        labelledValue(QStringLiteral("ملاحظة العائلة: "), _safe(family.notes)),
     };
     _info->setText(lines.join(QLatin1Char('\n')));
 }
@@ -386,7 +390,8 @@ QWidget* FamilyDetailsScreen::_memberCard(const Person& person, QWidget* parent)
     QLabel* name = textLabel(QStringLiteral("memberName"), person.name, frame);
     setFontSize(name, 16, QFont::DemiBold);
     text->addWidget(name);
-    QString subtitle = person.nationalId + QStringLiteral(" • ") + _safe(person.relationToHead);
+    QString subtitle = ltrIsolate(person.nationalId) + QStringLiteral(" • ") +
+                       isolateLatinRuns(_safe(person.relationToHead));
     if (person.isHead) {
         subtitle += QStringLiteral(" • رب الأسرة");
     }
@@ -398,9 +403,12 @@ QWidget* FamilyDetailsScreen::_memberCard(const Person& person, QWidget* parent)
     flow->setContentsMargins(0, 2, 0, 0);
     flow->setFlowDirection(Qt::RightToLeft);
     const std::pair<const char*, QString> chipTexts[] = {
-        {"memberChronicChip", QStringLiteral("مزمنة: ") + QString::number(counts.chronic)},
-        {"memberDisabilityChip", QStringLiteral("إعاقة: ") + QString::number(counts.disability)},
-        {"memberWarInjuryChip", QStringLiteral("حرب: ") + QString::number(counts.warInjury)},
+        {"memberChronicChip",
+         labelledValue(QStringLiteral("مزمنة: "), QString::number(counts.chronic))},
+        {"memberDisabilityChip",
+         labelledValue(QStringLiteral("إعاقة: "), QString::number(counts.disability))},
+        {"memberWarInjuryChip",
+         labelledValue(QStringLiteral("حرب: "), QString::number(counts.warInjury))},
     };
     for (const auto& [objectName, chipText] : chipTexts) {
         auto* chip = new Chip(chipText, Chip::Style::Tag, chips);
@@ -517,9 +525,10 @@ void FamilyDetailsScreen::_confirmDeleteFamily() {
     if (_familyDeletion->isBusy()) {
         return;
     }
-    const QFuture<bool> question = ConfirmDialog::askAsync(
-        this, QStringLiteral("تأكيد الحذف"),
-        QStringLiteral("هل أنت متأكد أنك تريد حذف هذه العائلة؟"), kYes, kNo);
+    const QFuture<bool> question =
+        ConfirmDialog::askAsync(this, QStringLiteral("تأكيد الحذف"),
+                                QStringLiteral("هل أنت متأكد أنك تريد حذف هذه العائلة؟"), kYes, kNo,
+                                ConfirmDialog::Kind::Destructive);
     _familyDeletion->run(question, this, [this](bool yes) {
         if (yes) {
             _deleteFamily();

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "src/core/theme/app_colors.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/chip.h"
 #include "src/core/widgets/flow_layout.h"
@@ -31,6 +32,18 @@ QFont subtitleFont(const QFont& base) {
     return f;
 }
 
+// A line laid out in its text's own direction: an Arabic one reads, and is cut, from the right.
+Qt::LayoutDirection directionOf(const QString& text) {
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+void drawLine(QPainter& painter, const FamilyListCard::PaintedLine& line) {
+    const int direction =
+        line.direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    painter.setFont(line.font);
+    painter.drawText(line.box, static_cast<int>(kArabicLine) | direction, line.text);
+}
+
 QList<QSize> tagSizes(const QVector<FilterMatchPerson>& matches, const QFont& font) {
     QList<QSize> sizes;
     sizes.reserve(matches.size());
@@ -48,15 +61,15 @@ FamilyListCard::FamilyListCard(QWidget* parent) : CardFrame(parent) {
 }
 
 QString FamilyListCard::tagText(const FilterMatchPerson& person) {
-    QString text = person.name;
+    QString text = isolateLatinRuns(person.name);
     if (!person.nationalId.trimmed().isEmpty()) {
-        text += QStringLiteral(" (") + person.nationalId + QLatin1Char(')');
+        text += QStringLiteral(" (") + ltrIsolate(person.nationalId) + QLatin1Char(')');
     }
     if (person.age) {
-        text += QStringLiteral(" • ") + QString::number(*person.age);
+        text += QStringLiteral(" • ") + ltrIsolate(QString::number(*person.age));
     }
     if (person.relationToHead && !person.relationToHead->trimmed().isEmpty()) {
-        text += QStringLiteral(" • ") + *person.relationToHead;
+        text += QStringLiteral(" • ") + isolateLatinRuns(*person.relationToHead);
     }
     return text;
 }
@@ -87,8 +100,8 @@ void FamilyListCard::bind(const FamilyWithFilterMatch& entry, int position, bool
     position_ = position;
     selected_ = selected;
     title_ = entry.family.headName;
-    subtitle_ = entry.family.headId + QStringLiteral("  •  أفراد: ") +
-                QString::number(entry.family.membersCount);
+    subtitle_ = ltrIsolate(entry.family.headId) + QStringLiteral("  •  أفراد: ") +
+                ltrIsolate(QString::number(entry.family.membersCount));
     setHighlighted(selected);
     setAccessibleName(title_);
 
@@ -186,20 +199,34 @@ void FamilyListCard::paintEvent(QPaintEvent* event) {
         appIcon(AppIcon::ChevronRight, colors.onSurfaceVariant).paint(&painter, icon);
     }
 
-    const int textLeft = badge.right() + 1 + kGap;
-    const int textWidth = std::max(0, icon.left() - kGap - textLeft);
-    const QFont tf = titleFont(font());
-    const QFont sf = subtitleFont(font());
-    const QFontMetrics tm(tf);
-    const QFontMetrics sm(sf);
-    const int linesHeight = tm.height() + kLineGap + sm.height();
-    const int top = (base - linesHeight) / 2;
-    painter.setFont(tf);
     painter.setPen(colors.onSurface);
-    painter.drawText(QRect(textLeft, top, textWidth, tm.height()), kArabicLine,
-                     tm.elidedText(title_, Qt::ElideRight, textWidth));
-    painter.setFont(sf);
+    drawLine(painter, titleLine());
     painter.setPen(colors.onSurfaceVariant);
-    painter.drawText(QRect(textLeft, top + tm.height() + kLineGap, textWidth, sm.height()),
-                     kArabicLine, sm.elidedText(subtitle_, Qt::ElideRight, textWidth));
+    drawLine(painter, subtitleLine());
+}
+
+FamilyListCard::PaintedLine FamilyListCard::titleLine() const {
+    const QFontMetrics tm(titleFont(font()));
+    const QFontMetrics sm(subtitleFont(font()));
+    const int textLeft = kPadding + kBadge + kGap;
+    const int textWidth = std::max(0, width() - kPadding - kIcon - kGap - textLeft);
+    const int top = (baseHeight(font()) - (tm.height() + kLineGap + sm.height())) / 2;
+    PaintedLine line;
+    line.box = QRect(textLeft, top, textWidth, tm.height());
+    line.font = titleFont(font());
+    line.direction = directionOf(title_);
+    line.text = tm.elidedText(title_, Qt::ElideRight, textWidth);
+    return line;
+}
+
+FamilyListCard::PaintedLine FamilyListCard::subtitleLine() const {
+    const PaintedLine title = titleLine();
+    const QFontMetrics sm(subtitleFont(font()));
+    PaintedLine line;
+    line.box =
+        QRect(title.box.left(), title.box.bottom() + 1 + kLineGap, title.box.width(), sm.height());
+    line.font = subtitleFont(font());
+    line.direction = directionOf(subtitle_);
+    line.text = sm.elidedText(subtitle_, Qt::ElideRight, title.box.width());
+    return line;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,17 @@ class FamilyListCard : public CardFrame {
     QString titleText() const { return title_; }
     QString subtitleText() const { return subtitle_; }
     QStringList tagTexts() const;
+
+    // One line of text as the card draws it: its box, font and direction, and the text cut at
+    // its end to the box.
+    struct PaintedLine {
+        QRect box;
+        QFont font;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QString text;
+    };
+    PaintedLine titleLine() const;
+    PaintedLine subtitleLine() const;
 
     // The tag of one matched member: name, then " (id)", " • age" and " • relation" when known.
     static QString tagText(const FilterMatchPerson& person);

@@ -67,6 +67,12 @@ FamilyListScreen::FamilyListScreen(vprov::ProviderContainer& container, bool emb
     _addButton = new FloatingActionButton(appIcon(AppIcon::Add, appColors().onPrimaryContainer),
                                           QStringLiteral("إضافة عائلة"), this);
     _addButton->setObjectName(QStringLiteral("familyListAddButton"));
+    // Room at the list's foot for the floating button and its margins: scrolled to the end, the
+    // last card ends above the button.
+    QLayout* column = _scrollController->widget()->layout();
+    QMargins margins = column->contentsMargins();
+    margins.setBottom(_addButton->sizeHint().height() + 2 * FloatingActionButton::kMargin);
+    column->setContentsMargins(margins);
     connect(_addButton, &QPushButton::clicked, this,
             [this] { _push(QStringLiteral("/family/new")); });
 
@@ -190,8 +196,8 @@ QWidget* FamilyListScreen::_buildBody() {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("familyListContent"));
     auto* column = new QVBoxLayout(content);
-    // Room at the foot for the floating button over the last row.
-    column->setContentsMargins(16, 12, 16, 88);
+    // Its foot keeps room for the floating button, set once the button is made.
+    column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
 
     _campHeader = plainLabel(QStringLiteral("familyListCampHeader"), content);

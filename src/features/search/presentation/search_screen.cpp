@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/register/option_lists.h"
 #include "src/core/theme/app_colors.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/centred_scroll_column.h"
@@ -165,8 +167,7 @@ SearchScreen::SearchScreen(vprov::ProviderContainer& container, QWidget* parent)
 void SearchScreen::_buildForm() {
     auto* appBar = new AppBar(kTitle, true, this);
     appBar->setObjectName(QStringLiteral("searchAppBar"));
-    connect(appBar, &AppBar::backRequested, this,
-            [this] { _actions->guard(this, [&] { _container.read(appRouterProvider)->back(); }); });
+    connect(appBar, &AppBar::backRequested, this, &SearchScreen::_goBack);
     _appBarClearAll =
         roleButton(QStringLiteral("searchAppBarClearAll"), kClearAll, ButtonRole::Text, appBar);
     _inTabChain(_appBarClearAll);
@@ -738,22 +739,29 @@ void SearchScreen::_refreshAgePreview() {
             _agePreview = kNoAgePreview;
             _ageCategory = kNoAgeCategory;
         } else {
+            // Isolated, a negative age keeps its sign before its digits.
+            const auto shown = [](qint64 age) {
+                return ltrIsolate(QString::number(age));
+            };
             if (!from) {
-                _agePreview = QStringLiteral("الأعمار: حتى %1 سنة").arg(*to);
+                _agePreview = QStringLiteral("الأعمار: حتى %1 سنة").arg(shown(*to));
             } else if (!to) {
-                _agePreview = QStringLiteral("الأعمار: من %1 سنة فما فوق").arg(*from);
+                _agePreview = QStringLiteral("الأعمار: من %1 سنة فما فوق").arg(shown(*from));
             } else {
-                _agePreview = QStringLiteral("الأعمار: من %1 إلى %2 سنة").arg(*from).arg(*to);
+                _agePreview =
+                    QStringLiteral("الأعمار: من %1 إلى %2 سنة").arg(shown(*from), shown(*to));
             }
             const qint64 low = from.value_or(0);
             const qint64 high = to ? *to : low;
             _ageCategory = QStringLiteral("الفئة: ") + _ageClass(low, high);
         }
     } else if (const std::optional<DobRange> range = _buildDobRange()) {
-        _agePreview = QStringLiteral("تاريخ الميلاد: من ") + range->from + QStringLiteral(" إلى ") +
-                      range->to + QStringLiteral(" • الأعمار التقريبية: ") +
-                      QString::number(range->youngestAge) + u'-' +
-                      QString::number(range->oldestAge) + QStringLiteral(" سنة");
+        _agePreview = QStringLiteral("تاريخ الميلاد: من ") + ltrIsolate(range->from) +
+                      QStringLiteral(" إلى ") + ltrIsolate(range->to) +
+                      QStringLiteral(" • الأعمار التقريبية: ") +
+                      ltrIsolate(QString::number(range->youngestAge) + u'-' +
+                                 QString::number(range->oldestAge)) +
+                      QStringLiteral(" سنة");
         _ageCategory = QStringLiteral("الفئة: ") + _ageClass(range->youngestAge, range->oldestAge);
     } else {
         _agePreview = kNoAgePreview;
@@ -940,6 +948,18 @@ void SearchScreen::_startExpectedCount() {
 void SearchScreen::_setApplying(bool applying) {
     _applying = applying;
     _rebuild();
+}
+
+void SearchScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        _goBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SearchScreen::_goBack() {
+    _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
 }
 
 void SearchScreen::_closeScreen() {

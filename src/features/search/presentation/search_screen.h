@@ -28,6 +28,10 @@ class SearchScreen : public QWidget {
   public:
     explicit SearchScreen(vprov::ProviderContainer& container, QWidget* parent = nullptr);
 
+  protected:
+    // Escape that the fields leave unused goes back, as the title bar's arrow does.
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     enum class QuickPreset { childrenUnderTwo, elderly, chronicDisease, warInjury, pregnant };
 
@@ -104,6 +108,7 @@ class SearchScreen : public QWidget {
     void _scheduleExpectedCount();
     void _startExpectedCount();
     void _setApplying(bool applying);
+    void _goBack();
     void _closeScreen();
     void _showMessage(const QString& text);
 

@@ -22,6 +22,15 @@ using testsupport::type;
 const QDateTime kNow(QDate(2024, 6, 15), QTime(10, 30));
 const QString kInvalidDate = QStringLiteral("تاريخ غير صالح");
 
+// The age line as shown: each of its numbers inside a left-to-right isolate.
+QString shownAgeLine(int years, int months, int days) {
+    const auto ltr = [](int n) {
+        return QChar(0x2066) + QString::number(n) + QChar(0x2069);
+    };
+    return QStringLiteral("العمر: ") + ltr(years) + QStringLiteral(" سنة، ") + ltr(months) +
+           QStringLiteral(" شهر، ") + ltr(days) + QStringLiteral(" يوم");
+}
+
 Person storedPerson() {
     Person p;
     p.id = 7;
@@ -172,9 +181,9 @@ TEST_F(EditorTest, BirthDateFieldTakesOnlyDigitsAndSeparatorsAndShowsTheAge) {
     type(date, QStringLiteral("0a3/ 05.x2001-"));
     EXPECT_EQ(date->text(), QStringLiteral("03/05.2001-"));
     auto* age = find<QLabel>(QStringLiteral("detailsPersonAgeLine"));
-    EXPECT_EQ(shownText(age), QStringLiteral("العمر: 23 سنة، 1 شهر، 12 يوم"));
+    EXPECT_EQ(shownText(age), shownAgeLine(23, 1, 12));
     retype(date, QStringLiteral("31-01-2024"));
-    EXPECT_EQ(shownText(age), QStringLiteral("العمر: 0 سنة، 4 شهر، 15 يوم"));
+    EXPECT_EQ(shownText(age), shownAgeLine(0, 4, 15));
     retype(date, QStringLiteral("2024-06-16"));
     EXPECT_FALSE(age->isVisible());
     retype(date, QString());
@@ -408,7 +417,7 @@ TEST_F(EditorTest, CalendarOpensOnTheFieldsDateWithinItsRangeAndWritesIt) {
     click(picker->findChild<QPushButton*>(QStringLiteral("birthDatePickerConfirm")));
     EXPECT_EQ(field("BirthDate")->text(), QStringLiteral("1975-01-09"));
     EXPECT_EQ(shownText(find<QLabel>(QStringLiteral("detailsPersonAgeLine"))),
-              QStringLiteral("العمر: 49 سنة، 5 شهر، 6 يوم"));
+              shownAgeLine(49, 5, 6));
 }
 
 TEST_F(EditorTest, CalendarNeverOpensAfterToday) {

@@ -1,8 +1,12 @@
 #include "src/features/family/presentation/family_details_screen.h"
 
 #include <gmock/gmock.h>
+#include <QAbstractTextDocumentLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "src/core/widgets/chip.h"
@@ -28,6 +32,18 @@ using testsupport::waitUntil;
 using testsupport::waitUntilIdle;
 
 const QString kListLocation = QStringLiteral("/main/home");
+
+// A left-to-right value as an Arabic line shows it: inside a left-to-right isolate.
+QString ltr(const QString& value) {
+    return QChar(0x2066) + value + QChar(0x2069);
+}
+
+// A member card's three health counts as its chips show them.
+QString chips(int chronic, int disability, int warInjury) {
+    return QStringLiteral("مزمنة: ") + ltr(QString::number(chronic)) + QStringLiteral(" إعاقة: ") +
+           ltr(QString::number(disability)) + QStringLiteral(" حرب: ") +
+           ltr(QString::number(warInjury));
+}
 
 class FamilyDetailsTest : public ::testing::Test {
   protected:
@@ -159,16 +175,17 @@ TEST_F(FamilyDetailsTest, FamilyWithoutMembersShowsEveryPlaceholder) {
     EXPECT_THAT(
         infoLines(),
         ElementsAre(
-            QStringLiteral("رب الأسرة: سامي عمر"), QStringLiteral("رقم الهوية: 123456789"),
-            QStringLiteral("رقم الهاتف: —"), QStringLiteral("رقم الهاتف البديل: —"),
-            QStringLiteral("تاريخ ميلاد ربّ الأسرة: —"), QStringLiteral("جنس ربّ الأسرة: —"),
-            QStringLiteral("حالة ربّ الأسرة الاجتماعية: —"), QStringLiteral("عدد الأفراد: 0"),
-            QStringLiteral("حالة السكن: غير محدد"), QStringLiteral("حالة الإقامة: غير محدد"),
-            QStringLiteral("حالة العمل: غير محدد"), QStringLiteral("نوع العمل: —"),
-            QStringLiteral("العنوان قبل النزوح: —"), QStringLiteral("العنوان بعد النزوح: —"),
-            QStringLiteral("يوجد حامل: لا"), QStringLiteral("أمراض مزمنة: لا"),
-            QStringLiteral("إعاقات: لا"), QStringLiteral("إصابات حرب: لا"),
-            QStringLiteral("عدد المساعدات المستلمة: 0"), QStringLiteral("ملاحظة العائلة: —")));
+            QStringLiteral("رب الأسرة: سامي عمر"),
+            QStringLiteral("رقم الهوية: ") + ltr("123456789"), QStringLiteral("رقم الهاتف: —"),
+            QStringLiteral("رقم الهاتف البديل: —"), QStringLiteral("تاريخ ميلاد ربّ الأسرة: —"),
+            QStringLiteral("جنس ربّ الأسرة: —"), QStringLiteral("حالة ربّ الأسرة الاجتماعية: —"),
+            QStringLiteral("عدد الأفراد: ") + ltr("0"), QStringLiteral("حالة السكن: غير محدد"),
+            QStringLiteral("حالة الإقامة: غير محدد"), QStringLiteral("حالة العمل: غير محدد"),
+            QStringLiteral("نوع العمل: —"), QStringLiteral("العنوان قبل النزوح: —"),
+            QStringLiteral("العنوان بعد النزوح: —"), QStringLiteral("يوجد حامل: لا"),
+            QStringLiteral("أمراض مزمنة: لا"), QStringLiteral("إعاقات: لا"),
+            QStringLiteral("إصابات حرب: لا"), QStringLiteral("عدد المساعدات المستلمة: ") + ltr("0"),
+            QStringLiteral("ملاحظة العائلة: —")));
     auto* members = find<QLabel>(QStringLiteral("familyMembersEmptyText"));
     ASSERT_NE(members, nullptr);
     EXPECT_TRUE(members->isVisible());
@@ -195,18 +212,82 @@ TEST_F(FamilyDetailsTest, FilledFamilyShowsItsValuesTrimmed) {
     head.maritalStatus = QStringLiteral("متزوج/ة");
     await(repo().savePerson(head, id));
     openDetails(id);
-    EXPECT_EQ(infoLine(3), QStringLiteral("رقم الهاتف: 0599123456"));
-    EXPECT_EQ(infoLine(5), QStringLiteral("تاريخ ميلاد ربّ الأسرة: 1980-04-02"));
+    EXPECT_EQ(infoLine(3), QStringLiteral("رقم الهاتف: ") + ltr("0599123456"));
+    EXPECT_EQ(infoLine(5), QStringLiteral("تاريخ ميلاد ربّ الأسرة: ") + ltr("1980-04-02"));
     EXPECT_EQ(infoLine(6), QStringLiteral("جنس ربّ الأسرة: ذكر"));
     EXPECT_EQ(infoLine(7), QStringLiteral("حالة ربّ الأسرة الاجتماعية: متزوج/ة"));
-    EXPECT_EQ(infoLine(8), QStringLiteral("عدد الأفراد: 1"));
+    EXPECT_EQ(infoLine(8), QStringLiteral("عدد الأفراد: ") + ltr("1"));
     EXPECT_EQ(infoLine(9), QStringLiteral("حالة السكن: إيجار"));
     EXPECT_EQ(infoLine(11), QStringLiteral("حالة العمل: غير محدد"));
     EXPECT_EQ(infoLine(12), QStringLiteral("نوع العمل: نجار"));
     EXPECT_EQ(infoLine(20), QStringLiteral("ملاحظة العائلة: تحتاج متابعة"));
     EXPECT_THAT(memberCards(),
-                ElementsAre(QStringLiteral("سامي عمر | 123456789 • رب الأسرة • رب الأسرة | "
-                                           "مزمنة: 0 إعاقة: 0 حرب: 0")));
+                ElementsAre(QStringLiteral("سامي عمر | ") + ltr("123456789") +
+                            QStringLiteral(" • رب الأسرة • رب الأسرة | ") + chips(0, 0, 0)));
+}
+
+// Laid out in an Arabic line, a date's digits and hyphens would read as Arabic numbers and
+// neutrals and come out day first; isolated, the value keeps its order. The stored texts stay
+// as they were.
+TEST_F(FamilyDetailsTest, ValuesInsideArabicLinesKeepTheirOrder) {
+    FamilyDraft d;
+    d.headName = QStringLiteral("John Smith");
+    d.headId = QStringLiteral("401234567");
+    d.phone = QStringLiteral("0599123456");
+    const qint64 id = await(repo().createFamilyOnly(d));
+    PersonDraft head = member(QStringLiteral("John Smith"), QStringLiteral("401234567"), true);
+    head.birthDate = QStringLiteral("1978-03-14");
+    await(repo().savePerson(head, id));
+    openDetails(id);
+
+    EXPECT_EQ(infoLine(1), QStringLiteral("رب الأسرة: ") + ltr("John Smith"));
+    EXPECT_EQ(infoLine(2), QStringLiteral("رقم الهوية: ") + ltr("401234567"));
+    EXPECT_EQ(infoLine(3), QStringLiteral("رقم الهاتف: ") + ltr("0599123456"));
+    EXPECT_EQ(infoLine(5), QStringLiteral("تاريخ ميلاد ربّ الأسرة: ") + ltr("1978-03-14"));
+    EXPECT_EQ(select(QStringLiteral("SELECT birth_date FROM Person WHERE family_id = ?"), {id})
+                  .first()
+                  .at(0)
+                  .toText(),
+              QStringLiteral("1978-03-14"));
+    EXPECT_EQ(select(QStringLiteral("SELECT head_id FROM Family WHERE id = ?"), {id})
+                  .first()
+                  .at(0)
+                  .toText(),
+              QStringLiteral("401234567"));
+
+    // The info text laid out as the label lays it out: a plain-text document of its font and
+    // width, one block a line, each reading in its own direction.
+    auto* info = find<QLabel>(QStringLiteral("familyInfoText"));
+    ASSERT_NE(info, nullptr);
+    ASSERT_GT(info->width(), 0);
+    QTextDocument document;
+    document.setDefaultFont(info->font());
+    QTextOption option = document.defaultTextOption();
+    option.setAlignment(info->alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    document.setPlainText(info->text());
+    document.setTextWidth(info->width());
+    document.documentLayout()->documentSize();
+    const QTextBlock dateBlock = document.findBlockByNumber(4);
+    ASSERT_TRUE(dateBlock.isValid());
+    EXPECT_EQ(dateBlock.textDirection(), Qt::RightToLeft);
+    const QTextLayout* layout = dateBlock.layout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->lineCount(), 1);
+    const QString line = dateBlock.text();
+    const qsizetype year = line.indexOf(QStringLiteral("1978"));
+    const qsizetype day = line.lastIndexOf(QStringLiteral("14"));
+    ASSERT_GE(year, 0);
+    ASSERT_GT(day, year);
+    // Cursor places inside each number, where a place has one side only: after the year's first
+    // digit, after the year's second, and after the day's first.
+    const QTextLine laidOut = layout->lineAt(0);
+    const auto x = [&laidOut](qsizetype position) {
+        return laidOut.cursorToX(static_cast<int>(position));
+    };
+    EXPECT_LT(x(year + 1), x(day + 1)) << "the year stands left of the day";
+    EXPECT_LT(x(year + 1), x(year + 2)) << "the year's digits read left to right";
 }
 
 TEST_F(FamilyDetailsTest, MissingFamilyShowsOnlyTheError) {
@@ -261,11 +342,11 @@ TEST_F(FamilyDetailsTest, AddingAMemberWithCodesUpdatesTheCardsLive) {
     ASSERT_TRUE(waitUntil([&] { return memberCard(wife) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return infoLine(16) == QStringLiteral("أمراض مزمنة: نعم"); }));
     EXPECT_THAT(memberCards(),
-                ElementsAre(QStringLiteral("أحمد محمود | 100200300 • رب الأسرة • رب الأسرة | "
-                                           "مزمنة: 0 إعاقة: 0 حرب: 0"),
-                            QStringLiteral("سارة أحمد | 100200301 • زوج/زوجة | "
-                                           "مزمنة: 2 إعاقة: 1 حرب: 0")));
-    EXPECT_EQ(infoLine(8), QStringLiteral("عدد الأفراد: 2"));
+                ElementsAre(QStringLiteral("أحمد محمود | ") + ltr("100200300") +
+                                QStringLiteral(" • رب الأسرة • رب الأسرة | ") + chips(0, 0, 0),
+                            QStringLiteral("سارة أحمد | ") + ltr("100200301") +
+                                QStringLiteral(" • زوج/زوجة | ") + chips(2, 1, 0)));
+    EXPECT_EQ(infoLine(8), QStringLiteral("عدد الأفراد: ") + ltr("2"));
     EXPECT_EQ(infoLine(15), QStringLiteral("يوجد حامل: نعم"));
     EXPECT_EQ(infoLine(17), QStringLiteral("إعاقات: نعم"));
     EXPECT_EQ(infoLine(18), QStringLiteral("إصابات حرب: لا"));
@@ -296,8 +377,9 @@ TEST_F(FamilyDetailsTest, AddingAMemberWithCodesUpdatesTheCardsLive) {
     headWithInjury.warInjuryCodes = {QStringLiteral("AMP"), QStringLiteral("BURN")};
     await(repo().savePerson(headWithInjury, id, headId));
     ASSERT_TRUE(waitUntil([&] { return infoLine(18) == QStringLiteral("إصابات حرب: نعم"); }));
-    EXPECT_EQ(memberCards().value(0), QStringLiteral("أحمد محمود | 100200300 • رب الأسرة • رب "
-                                                     "الأسرة | مزمنة: 0 إعاقة: 0 حرب: 2"));
+    EXPECT_EQ(memberCards().value(0), QStringLiteral("أحمد محمود | ") + ltr("100200300") +
+                                          QStringLiteral(" • رب الأسرة • رب الأسرة | ") +
+                                          chips(0, 0, 2));
 }
 
 TEST_F(FamilyDetailsTest, FirstMemberWhoIsNotTheHeadIsRefused) {
@@ -368,14 +450,14 @@ TEST_F(FamilyDetailsTest, EditingTheHeadShowsItsCodesAndRewritesTheCard) {
     ASSERT_EQ(app_.messageText(), QStringLiteral("تم تحديث بيانات الفرد"));
     ASSERT_TRUE(
         waitUntil([&] { return infoLine(1) == QStringLiteral("رب الأسرة: خديجة سالم حسن"); }));
-    EXPECT_EQ(infoLine(5), QStringLiteral("تاريخ ميلاد ربّ الأسرة: 1957-11-30"));
+    EXPECT_EQ(infoLine(5), QStringLiteral("تاريخ ميلاد ربّ الأسرة: ") + ltr("1957-11-30"));
     EXPECT_EQ(infoLine(7), QStringLiteral("حالة ربّ الأسرة الاجتماعية: أرمل/ة"));
     ASSERT_TRUE(waitUntil([&] { return infoLine(18) == QStringLiteral("إصابات حرب: نعم"); }));
     EXPECT_THAT(memberCards(),
-                ElementsAre(QStringLiteral("خديجة سالم حسن | 200300400 • رب الأسرة • "
-                                           "رب الأسرة | مزمنة: 2 إعاقة: 0 حرب: 1"),
-                            QStringLiteral("هدى | 200300401 • ابنة | "
-                                           "مزمنة: 0 إعاقة: 0 حرب: 0")));
+                ElementsAre(QStringLiteral("خديجة سالم حسن | ") + ltr("200300400") +
+                                QStringLiteral(" • رب الأسرة • رب الأسرة | ") + chips(2, 0, 1),
+                            QStringLiteral("هدى | ") + ltr("200300401") +
+                                QStringLiteral(" • ابنة | ") + chips(0, 0, 0)));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person")), 2);
     EXPECT_EQ(select(QStringLiteral("SELECT head_name FROM Family WHERE id = ?"), {id})
                   .first()
@@ -402,7 +484,7 @@ TEST_F(FamilyDetailsTest, DeletingAMemberTakesEffectAtOnce) {
     ASSERT_EQ(app_.messageText(), QStringLiteral("تم الحذف"));
     ASSERT_TRUE(waitUntil([&] { return memberCard(childId) == nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return infoLine(17) == QStringLiteral("إعاقات: لا"); }));
-    EXPECT_EQ(infoLine(8), QStringLiteral("عدد الأفراد: 1"));
+    EXPECT_EQ(infoLine(8), QStringLiteral("عدد الأفراد: ") + ltr("1"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM person_disability")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT members_count FROM Family WHERE id = ?"), {id}), 1);
 }
@@ -436,7 +518,7 @@ TEST_F(FamilyDetailsTest, DeletingTheFamilyAsksThenGoesBackToTheList) {
     click(find<QPushButton>(QStringLiteral("familyDetailsDeleteButton")));
     question = shownDialog<ConfirmDialog>(screen());
     ASSERT_NE(question, nullptr);
-    QTest::keyClick(question, Qt::Key_Return);
+    click(question->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return app_.location() == kListLocation; }));
     EXPECT_EQ(app_.messageText(), QStringLiteral("تم حذف العائلة"));
     EXPECT_EQ(app_.router()->pageCount(), 1);
@@ -539,7 +621,7 @@ TEST_F(FamilyDetailsTest, AidHistoryFollowsTheAidDataAccess) {
                             QStringLiteral("Water | 2025-03-01 | استلام: لا | دفع: نعم"),
                             QStringLiteral("سلة غذائية | 2025-03-01 | استلام: نعم | دفع: نعم"),
                             QStringLiteral("كسوة | 2024-12-20 | استلام: لا | دفع: لا")));
-    EXPECT_EQ(infoLine(19), QStringLiteral("عدد المساعدات المستلمة: 4"));
+    EXPECT_EQ(infoLine(19), QStringLiteral("عدد المساعدات المستلمة: ") + ltr("4"));
     EXPECT_EQ(find<QWidget>(QStringLiteral("familyAidEmpty")), nullptr);
 
     // Marks made while the screen is shown arrive without any other action.
@@ -563,7 +645,7 @@ TEST_F(FamilyDetailsTest, AidHistoryFollowsTheAidDataAccess) {
                             QStringLiteral("blankets | 2025-03-01 | استلام: نعم | دفع: لا"),
                             QStringLiteral("سلة غذائية | 2025-03-01 | استلام: نعم | دفع: نعم"),
                             QStringLiteral("كسوة | 2024-12-20 | استلام: نعم | دفع: لا")));
-    EXPECT_EQ(infoLine(19), QStringLiteral("عدد المساعدات المستلمة: 4"));
+    EXPECT_EQ(infoLine(19), QStringLiteral("عدد المساعدات المستلمة: ") + ltr("4"));
 }
 
 TEST_F(FamilyDetailsTest, RefreshOpensTheEditFormAndComingBackRereadsTheFamily) {
@@ -579,7 +661,8 @@ TEST_F(FamilyDetailsTest, RefreshOpensTheEditFormAndComingBackRereadsTheFamily) 
     changed.phone = QStringLiteral("0599000111");
     await(repo().updateFamily(changed, id));
     app_.router()->pop();
-    ASSERT_TRUE(waitUntil([&] { return infoLine(3) == QStringLiteral("رقم الهاتف: 0599000111"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return infoLine(3) == QStringLiteral("رقم الهاتف: ") + ltr("0599000111"); }));
     EXPECT_EQ(app_.location(), QStringLiteral("/family/%1").arg(id));
 }
 

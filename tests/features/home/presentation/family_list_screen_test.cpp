@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "src/core/widgets/growing_text_edit.h"
@@ -31,6 +33,31 @@ const QString kCampKey = QStringLiteral("app_profile_prefs.camp_name");
 QString nineDigits(int n) {
     return QStringLiteral("%1").arg(100000000 + n);
 }
+
+// A left-to-right value as an Arabic line shows it: inside a left-to-right isolate.
+QString ltr(const QString& value) {
+    return QChar(0x2066) + value + QChar(0x2069);
+}
+
+// A card's line laid out as the card lays it out, in one line as wide as its text.
+struct LaidOutLine {
+    explicit LaidOutLine(const FamilyListCard::PaintedLine& painted)
+        : layout(painted.text, painted.font) {
+        QTextOption option;
+        option.setTextDirection(painted.direction);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
+    // The cursor place before the character at `position`; the two sides of a place where the
+    // direction changes stand apart, so a test asks for places inside a run.
+    qreal x(qsizetype position) const { return line.cursorToX(static_cast<int>(position)); }
+
+    QTextLayout layout;
+    QTextLine line;
+};
 
 class FamilyListTest : public ::testing::Test {
   protected:
@@ -206,10 +233,80 @@ TEST_F(FamilyListTest, OrdersByTheNormalisedHeadNameAndNumbersTheCards) {
     ASSERT_EQ(cards().size(), 4);
     EXPECT_EQ(cards()[0]->position(), 1);
     EXPECT_EQ(cards()[3]->position(), 4);
-    EXPECT_EQ(cards()[0]->subtitleText(), nineDigits(4) + QStringLiteral("  •  أفراد: 0"));
+    EXPECT_EQ(cards()[0]->subtitleText(),
+              ltr(nineDigits(4)) + QStringLiteral("  •  أفراد: ") + ltr(QStringLiteral("0")));
     // The result keeps the query's order (newest first); only the display is sorted.
     EXPECT_EQ(screen()->result().first().family.headName, QStringLiteral("أحمد"));
     EXPECT_EQ(screen()->result().last().family.headName, QStringLiteral("ياسر"));
+}
+
+// The id line reads from the right like the Arabic around it: the id first, at the right, in
+// its own left-to-right order; the stored id stays as it was.
+TEST_F(FamilyListTest, TheIdLineIsolatesTheIdAndReadsFromTheRight) {
+    start();
+    seed({QStringLiteral("سامي عمر")});
+    ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 1 من 1")));
+    FamilyListCard* card = cardOf(QStringLiteral("سامي عمر"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->subtitleText(),
+              ltr(nineDigits(1)) + QStringLiteral("  •  أفراد: ") + ltr(QStringLiteral("0")));
+    EXPECT_EQ(screen()->result().first().family.headId, nineDigits(1));
+
+    const FamilyListCard::PaintedLine painted = card->subtitleLine();
+    EXPECT_EQ(painted.text, card->subtitleText()) << "the line fits";
+    EXPECT_EQ(painted.direction, Qt::RightToLeft);
+    const LaidOutLine line(painted);
+    const QString id = nineDigits(1);
+    const qsizetype idAt = painted.text.indexOf(id);
+    const qsizetype label = painted.text.indexOf(QStringLiteral("أفراد"));
+    ASSERT_GE(idAt, 0);
+    ASSERT_GT(label, idAt);
+    EXPECT_GT(line.x(idAt + 1), line.x(label + 1)) << "the id stands right of the member count";
+    EXPECT_LT(line.x(idAt + 1), line.x(idAt + 2)) << "its digits read left to right";
+}
+
+// A name far wider than its row is cut at its end in its own reading order: an Arabic name keeps
+// its first words at the right and ends, at the left, with the ellipsis after a whole letter.
+TEST_F(FamilyListTest, ALongHeadNameIsElidedAtItsEnd) {
+    const QStringList words = {QStringLiteral("عبد الرحمن"), QStringLiteral("محمد"),
+                               QStringLiteral("إبراهيم"), QStringLiteral("أبو سالم"),
+                               QStringLiteral("الخطيب")};
+    QString name;
+    for (int i = 0; name.size() < 300; ++i) {
+        name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(i % words.size());
+    }
+    name.truncate(300);
+    ASSERT_EQ(name.size(), 300);
+    ASSERT_FALSE(name.endsWith(QLatin1Char(' ')));
+    start();
+    seed({name});
+    ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 1 من 1")));
+    ASSERT_EQ(cards().size(), 1);
+    FamilyListCard* card = cards().first();
+    EXPECT_EQ(card->titleText(), name);
+
+    const FamilyListCard::PaintedLine painted = card->titleLine();
+    const QString& shown = painted.text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("عبد الرحمن محمد "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), name.size());
+    // What stands before the ellipsis is the name's beginning up to a whole grapheme; a joiner
+    // may follow it so that the last letter keeps the form it has inside the word.
+    QString kept = shown.chopped(1);
+    if (kept.endsWith(QChar(0x200D))) {
+        kept.chop(1);
+    }
+    EXPECT_TRUE(name.startsWith(kept));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    graphemes.setPosition(kept.size());
+    EXPECT_TRUE(graphemes.isAtBoundary());
+
+    EXPECT_EQ(painted.direction, Qt::RightToLeft);
+    const LaidOutLine line(painted);
+    EXPECT_LE(line.line.naturalTextWidth(), painted.box.width()) << "it fits its box";
+    EXPECT_GT(painted.box.width(), 0);
+    EXPECT_GT(line.x(1), line.x(shown.size() - 1))
+        << "the first word at the right, the ellipsis at the left";
 }
 
 TEST_F(FamilyListTest, QuickSearchWaitsForTheDebounceAndTakesTheTrimmedText) {
@@ -340,8 +437,11 @@ TEST_F(FamilyListTest, PersonCriteriaShowTheMatchedMembersAsTags) {
     setFilter({.gender = QStringLiteral("أنثى")});
     ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 1 من 1")));
     ASSERT_EQ(cards().size(), 1);
-    EXPECT_EQ(cards()[0]->subtitleText(), nineDigits(1) + QStringLiteral("  •  أفراد: 2"));
-    EXPECT_EQ(cards()[0]->tagTexts(), QStringList{QStringLiteral("سلمى (100000002) • 7 • ابنة")});
+    EXPECT_EQ(cards()[0]->subtitleText(),
+              ltr(nineDigits(1)) + QStringLiteral("  •  أفراد: ") + ltr(QStringLiteral("2")));
+    EXPECT_EQ(cards()[0]->tagTexts(),
+              QStringList{QStringLiteral("سلمى (") + ltr(nineDigits(2)) + QStringLiteral(") • ") +
+                          ltr(QStringLiteral("7")) + QStringLiteral(" • ابنة")});
     EXPECT_GT(screen()->rows()->rowRect(0).height(),
               FamilyListCard::baseHeight(screen()->rows()->font()))
         << "a row with tags is taller";

@@ -27,6 +27,11 @@ using testsupport::choose;
 using testsupport::type;
 using testsupport::waitUntil;
 
+// A member card's line as shown: the id inside a left-to-right isolate.
+QString memberLine(const QString& id, const QString& rest) {
+    return QChar(0x2066) + id + QChar(0x2069) + rest;
+}
+
 class AddFamilyTest : public ::testing::Test {
   protected:
     // The form pushed over the family list, as the list's add button does.
@@ -206,11 +211,13 @@ TEST_F(AddFamilyTest, AddsAFamilyWithItsHeadAndAMemberAndSavesIt) {
     })) << "the head fields follow the saved head";
     EXPECT_FALSE(field("addFamilyHeadId")->isEnabled());
     EXPECT_FALSE(find<Chip>("addFamilyHeadHint")->isVisible());
-    EXPECT_EQ(memberLines(), QStringList{QStringLiteral("123456789 • رب الأسرة • رب الأسرة")});
+    EXPECT_EQ(memberLines(), QStringList{memberLine(QStringLiteral("123456789"),
+                                                    QStringLiteral(" • رب الأسرة • رب الأسرة"))});
 
     addMember(QStringLiteral("هند سالم"), QStringLiteral("223456789"), QStringLiteral("ابنة"));
-    const QStringList bothMembers{QStringLiteral("123456789 • رب الأسرة • رب الأسرة"),
-                                  QStringLiteral("223456789 • ابنة")};
+    const QStringList bothMembers{
+        memberLine(QStringLiteral("123456789"), QStringLiteral(" • رب الأسرة • رب الأسرة")),
+        memberLine(QStringLiteral("223456789"), QStringLiteral(" • ابنة"))};
     EXPECT_TRUE(waitUntil([&] { return memberLines() == bothMembers; }))
         << memberLines().join(QLatin1Char('|')).toStdString();
 
