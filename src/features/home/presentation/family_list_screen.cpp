@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/async/failure.h"
+#include "src/core/errors/failure_line.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/theme/app_colors.h"
@@ -138,8 +139,9 @@ void FamilyListScreen::_listenToProviders() {
         [this](const vasync::AsyncValue<HomeCounters>&,
                const vasync::AsyncValue<HomeCounters>& next) {
             if (next.hasError()) {
-                _countersError->setText(QStringLiteral("تعذر تحميل الإحصائيات: ") +
-                                        vasync::failureText(next.error()));
+                _countersError->setText(failureLine(QStringLiteral("تعذر تحميل الإحصائيات: "),
+                                                    vasync::failureText(next.error()),
+                                                    next.error()));
                 _counters->setCurrentWidget(_countersError);
             } else if (next.hasValue()) {
                 _familyCount->setText(QStringLiteral("العائلات: ") +
@@ -283,6 +285,7 @@ QWidget* FamilyListScreen::_buildCountersCard(QWidget* parent) {
     _countersError =
         plainLabel(QStringLiteral("familyListCountersError"), _counters, Qt::AlignCenter);
     _countersError->setWordWrap(true);
+    _countersError->setLayoutDirection(Qt::RightToLeft);
 
     _counters->addWidget(loadingBox);
     _counters->addWidget(values);
@@ -383,6 +386,7 @@ QWidget* FamilyListScreen::_buildResultArea(QWidget* parent) {
     _resultError = plainLabel(QStringLiteral("familyListError"), _resultState,
                               Qt::AlignHCenter | Qt::AlignTop);
     _resultError->setWordWrap(true);
+    _resultError->setLayoutDirection(Qt::RightToLeft);
 
     auto* data = new QWidget(_resultState);
     auto* dataLayout = new QVBoxLayout(data);
@@ -472,8 +476,8 @@ void FamilyListScreen::_listenToResult() {
             },
             true);
     } catch (...) {
-        _resultError->setText(QStringLiteral("خطأ بالفلترة: ") +
-                              _actions->failureTextOf(std::current_exception()));
+        _resultError->setText(
+            _actions->failureLineOf(QStringLiteral("خطأ بالفلترة: "), std::current_exception()));
         _resultState->setCurrentWidget(_resultError);
     }
 }
@@ -484,8 +488,8 @@ void FamilyListScreen::_onResult(const vasync::AsyncValue<QVector<FamilyWithFilt
             _hasResult = false;
             _result.clear();
             _order.clear();
-            _resultError->setText(QStringLiteral("خطأ بالفلترة: ") +
-                                  vasync::failureText(value.error()));
+            _resultError->setText(failureLine(QStringLiteral("خطأ بالفلترة: "),
+                                              vasync::failureText(value.error()), value.error()));
             _resultState->setCurrentWidget(_resultError);
             _updateActionRow();
             return;

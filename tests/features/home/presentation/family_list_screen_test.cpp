@@ -406,6 +406,9 @@ TEST_F(FamilyListTest, AFailedRunShowsItsErrorAndTheNextRunBringsTheListBack) {
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
     EXPECT_THAT(error->text().toStdString(), ::testing::StartsWith("خطأ بالفلترة: "));
     EXPECT_THAT(error->text().toStdString(), ::testing::HasSubstr("PersonWithAge"));
+    // The technical part reads left to right inside the Arabic line.
+    EXPECT_TRUE(error->text().contains(QChar(0x2066)));
+    EXPECT_EQ(error->layoutDirection(), Qt::RightToLeft);
 
     changeView(schema::personWithAgeView());
     ASSERT_TRUE(waitUntil([&] { return find<QWidget>("familyListNoResults")->isVisible(); }));
