@@ -1,11 +1,11 @@
 // 20,000 families inserted in one transaction through the table objects, against the same rows
 // through one raw prepared sqlite3 statement.
-#include <sqlite3.h>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "bench/support/ratio_reporter.h"
+#include "bench/support/raw_sqlite.h"
 #include "src/data/local/db/app_database.h"
 #include "src/data/local/db/companions.h"
 
@@ -54,52 +54,36 @@ void TableObjects(benchmark::State& state) {
 void RawSqlite(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
+        benchsupport::SchemaFile file;
         {
-            AppDatabase db([path] { return path; });
-            db.connection().execute(QStringLiteral("SELECT 1")).waitForFinished();
-            db.close().waitForFinished();
+            benchsupport::RawSqlite raw(file.path());
+            benchsupport::RawStatement insert = raw.prepare(
+                "INSERT INTO \"Family\" (\"head_name\", \"head_id\", \"phone\", \"members_count\", "
+                "\"housing_status\", \"WorkStatus\", \"pre_displacement_address\", \"notes\") "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            state.ResumeTiming();
+            raw.exec("BEGIN");
+            for (int i = 0; i < kFamilies; ++i) {
+                const QByteArray name = QStringLiteral("رب الأسرة %1").arg(i).toUtf8();
+                const QByteArray id = headId(i).toUtf8();
+                const QByteArray phone =
+                    QStringLiteral("0599%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+                const QByteArray housing = QStringLiteral("خيمة").toUtf8();
+                const QByteArray work = QStringLiteral("لا يعمل").toUtf8();
+                const QByteArray address = QStringLiteral("غزة - الرمال").toUtf8();
+                insert.bindUtf8(1, name);
+                insert.bindUtf8(2, id);
+                insert.bindUtf8(3, phone);
+                insert.bindInteger(4, 5);
+                insert.bindUtf8(5, housing);
+                insert.bindUtf8(6, work);
+                insert.bindUtf8(7, address);
+                insert.bindNull(8);
+                insert.run();
+            }
+            raw.exec("COMMIT");
+            state.PauseTiming();
         }
-        sqlite3* raw = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &raw);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(
-            raw,
-            "INSERT INTO \"Family\" (\"head_name\", \"head_id\", \"phone\", \"members_count\", "
-            "\"housing_status\", \"WorkStatus\", \"pre_displacement_address\", \"notes\") "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            -1, &stmt, nullptr);
-        state.ResumeTiming();
-        sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kFamilies; ++i) {
-            const QByteArray name = QStringLiteral("رب الأسرة %1").arg(i).toUtf8();
-            const QByteArray id = headId(i).toUtf8();
-            const QByteArray phone =
-                QStringLiteral("0599%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
-            const QByteArray housing = QStringLiteral("خيمة").toUtf8();
-            const QByteArray work = QStringLiteral("لا يعمل").toUtf8();
-            const QByteArray address = QStringLiteral("غزة - الرمال").toUtf8();
-            sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 2, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 3, phone.constData(), static_cast<int>(phone.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_int64(stmt, 4, 5);
-            sqlite3_bind_text(stmt, 5, housing.constData(), static_cast<int>(housing.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 6, work.constData(), static_cast<int>(work.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 7, address.constData(), static_cast<int>(address.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_null(stmt, 8);
-            sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-        }
-        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-        state.PauseTiming();
-        sqlite3_finalize(stmt);
-        sqlite3_close(raw);
         state.ResumeTiming();
     }
 }

@@ -217,8 +217,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    const int status = benchsupport::runWithRatios(
-        argc, argv, {{"EmissionToFirstPage20000", "EmissionToFirstPage50"}});
+    const int status =
+        benchsupport::runWithRatios(argc, argv,
+                                    {{"EmissionToFirstPage20000", "EmissionToFirstPage50"},
+                                     {"RenamedHeadToFirstPage20000", "RenamedHeadToFirstPage50"}});
     const auto small = runs().find(50);
     const auto large = runs().find(20000);
     if (small != runs().end() && large != runs().end() && small->second->heldBytes > 0 &&

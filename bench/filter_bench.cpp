@@ -1,7 +1,6 @@
 // The filtered family list with a person criterion on 20,000 families and 100,000 members:
 // one run through FilterQueries against the same statement through the raw sqlite3 API, and
 // the time from a write to the live list's next emission against one run.
-#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
+#include "bench/support/raw_sqlite.h"
 #include "src/data/local/db/app_database.h"
 #include "src/data/local/db/companions.h"
 #include "src/data/local/db/queries/filter_queries.h"
@@ -86,37 +86,31 @@ void RunFilteredFamilies(benchmark::State& state) {
 // The same statement and values, stepped to the end with every column read.
 void RawSqlite(benchmark::State& state) {
     const SqlStatement statement = filteredFamiliesStatement(personCriterion(), std::nullopt);
-    sqlite3* raw = nullptr;
-    sqlite3_open_v2(reg->path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = statement.sql.toUtf8();
-    sqlite3_prepare_v2(raw, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr);
+    benchsupport::RawSqlite raw(reg->path, SQLITE_OPEN_READONLY);
+    benchsupport::RawStatement query = raw.prepare(statement.sql.toUtf8());
     const QByteArray gender = statement.values[0].toText().toUtf8();
     qint64 rows = 0;
     for (auto _ : state) {
-        sqlite3_bind_text(stmt, 1, gender.constData(), static_cast<int>(gender.size()),
-                          SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 2, statement.values[1].toInt());
+        query.bindUtf8(1, gender);
+        query.bindInteger(2, statement.values[1].toInt());
         rows = 0;
         qint64 sum = 0;
-        const int columns = sqlite3_column_count(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int columns = query.columnCount();
+        while (query.step()) {
             ++rows;
             for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
-                    sum += sqlite3_column_int64(stmt, c);
+                if (query.columnType(c) == SQLITE_INTEGER) {
+                    sum += query.columnInteger(c);
                 } else {
-                    benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-                    sum += sqlite3_column_bytes(stmt, c);
+                    benchmark::DoNotOptimize(query.columnText(c));
+                    sum += query.columnBytes(c);
                 }
             }
         }
-        sqlite3_reset(stmt);
+        query.reset();
         benchmark::DoNotOptimize(sum);
     }
     state.counters["families"] = static_cast<double>(rows);
-    sqlite3_finalize(stmt);
-    sqlite3_close(raw);
 }
 
 void WriteToReemission(benchmark::State& state) {

@@ -1,11 +1,11 @@
 // 15,000 spreadsheet rows (a head and a spouse each) imported through
 // FamilyRepository::importFamilyBundlesBatch in calls of 20 bundles, against the same rows
 // through raw prepared sqlite3 statements in the same transactions of 20.
-#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "bench/support/ratio_reporter.h"
+#include "bench/support/raw_sqlite.h"
 #include "src/data/local/db/app_database.h"
 #include "src/features/family/application/family_repository.h"
 
@@ -74,104 +74,69 @@ void Repository(benchmark::State& state) {
     }
 }
 
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    void text(int i, const QString& v) {
-        const QByteArray bytes = v.toUtf8();
-        sqlite3_bind_text(stmt_, i, bytes.constData(), static_cast<int>(bytes.size()),
-                          SQLITE_TRANSIENT);
-    }
-    void optionalText(int i, const std::optional<QString>& v) {
-        if (v && !v->isEmpty()) {
-            text(i, *v);
-        } else {
-            sqlite3_bind_null(stmt_, i);
-        }
-    }
-    void integer(int i, qint64 v) { sqlite3_bind_int64(stmt_, i, v); }
-    void run() {
-        sqlite3_step(stmt_);
-        sqlite3_reset(stmt_);
-    }
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
 void RawSqlite(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
+        benchsupport::SchemaFile file;
         {
-            AppDatabase db([path] { return path; });
-            db.connection().execute(QStringLiteral("SELECT 1")).waitForFinished();
-            db.close().waitForFinished();
-        }
-        sqlite3* raw = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &raw);
-        sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        {
-            Statement family(
-                raw,
+            benchsupport::RawSqlite raw(file.path());
+            raw.exec("PRAGMA foreign_keys = ON");
+            benchsupport::RawStatement family = raw.prepare(
                 "INSERT INTO \"Family\" (\"head_name\", \"head_id\", \"phone\", \"alt_phone\", "
                 "\"members_count\", \"has_detailed_persons\", \"housing_status\", "
                 "\"AccommodationStatus\", \"WorkStatus\", \"TypeWork\", \"CampName\", "
                 "\"RepresentativeName\", \"pre_displacement_address\", "
                 "\"post_displacement_address\", \"notes\") "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            Statement head(raw,
-                           "INSERT INTO \"Person\" (\"family_id\", \"name\", \"national_id\", "
-                           "\"gender\", \"relation_to_head\", \"marital_status\", \"is_head\") "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
-            Statement spouse(raw,
-                             "INSERT INTO \"Person\" (\"family_id\", \"name\", \"national_id\", "
-                             "\"relation_to_head\", \"is_head\") VALUES (?, ?, ?, ?, ?)");
+            benchsupport::RawStatement head = raw.prepare(
+                "INSERT INTO \"Person\" (\"family_id\", \"name\", \"national_id\", "
+                "\"gender\", \"relation_to_head\", \"marital_status\", \"is_head\") "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)");
+            benchsupport::RawStatement spouse = raw.prepare(
+                "INSERT INTO \"Person\" (\"family_id\", \"name\", \"national_id\", "
+                "\"relation_to_head\", \"is_head\") VALUES (?, ?, ?, ?, ?)");
             const QString headRelation = QStringLiteral("رب الأسرة");
             state.ResumeTiming();
             for (const QVector<ImportFamilyBundle>& call : calls()) {
-                sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+                raw.exec("BEGIN");
                 for (const ImportFamilyBundle& b : call) {
                     const FamilyDraft& f = b.family;
-                    family.text(1, f.headName);
-                    family.text(2, f.headId);
-                    family.optionalText(3, f.phone);
-                    family.optionalText(4, f.altPhone);
-                    family.integer(5, 2);
-                    family.integer(6, 1);
-                    family.optionalText(7, f.housingStatus);
-                    family.optionalText(8, f.accommodationStatus);
-                    family.optionalText(9, f.workStatus);
-                    family.optionalText(10, f.typeWork);
-                    family.optionalText(11, f.campName);
-                    family.optionalText(12, f.representativeName);
-                    family.optionalText(13, f.preDisplacementAddress);
-                    family.optionalText(14, f.postDisplacementAddress);
-                    family.optionalText(15, f.notes);
+                    family.bindText(1, f.headName);
+                    family.bindText(2, f.headId);
+                    family.bindOptionalText(3, f.phone);
+                    family.bindOptionalText(4, f.altPhone);
+                    family.bindInteger(5, 2);
+                    family.bindInteger(6, 1);
+                    family.bindOptionalText(7, f.housingStatus);
+                    family.bindOptionalText(8, f.accommodationStatus);
+                    family.bindOptionalText(9, f.workStatus);
+                    family.bindOptionalText(10, f.typeWork);
+                    family.bindOptionalText(11, f.campName);
+                    family.bindOptionalText(12, f.representativeName);
+                    family.bindOptionalText(13, f.preDisplacementAddress);
+                    family.bindOptionalText(14, f.postDisplacementAddress);
+                    family.bindOptionalText(15, f.notes);
                     family.run();
-                    const qint64 familyId = sqlite3_last_insert_rowid(raw);
-                    head.integer(1, familyId);
-                    head.text(2, f.headName);
-                    head.text(3, f.headId);
-                    head.optionalText(4, f.headGender);
-                    head.text(5, headRelation);
-                    head.optionalText(6, f.headMaritalStatus);
-                    head.integer(7, 1);
+                    const qint64 familyId = raw.lastInsertRowid();
+                    head.bindInteger(1, familyId);
+                    head.bindText(2, f.headName);
+                    head.bindText(3, f.headId);
+                    head.bindOptionalText(4, f.headGender);
+                    head.bindText(5, headRelation);
+                    head.bindOptionalText(6, f.headMaritalStatus);
+                    head.bindInteger(7, 1);
                     head.run();
-                    spouse.integer(1, familyId);
-                    spouse.text(2, b.spouse->name);
-                    spouse.text(3, b.spouse->nationalId);
-                    spouse.optionalText(4, b.spouse->relationToHead);
-                    spouse.integer(5, 0);
+                    spouse.bindInteger(1, familyId);
+                    spouse.bindText(2, b.spouse->name);
+                    spouse.bindText(3, b.spouse->nationalId);
+                    spouse.bindOptionalText(4, b.spouse->relationToHead);
+                    spouse.bindInteger(5, 0);
                     spouse.run();
                 }
-                sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+                raw.exec("COMMIT");
             }
             state.PauseTiming();
         }
-        sqlite3_close(raw);
         state.ResumeTiming();
     }
 }

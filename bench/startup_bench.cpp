@@ -1,6 +1,8 @@
 // Process start to the first frame on screen (offscreen platform): velmora, which loads its
-// engine and data/app.so and builds the splash, against a minimal Qt Widgets program that shows
-// one empty window, both started the same way in this run.
+// engine and data/app.so and builds the splash, against two Qt Widgets programs started the same
+// way in this run: a window with one Arabic label and one Arabic placeholder in the application's
+// font (the target: velmora within 1.2 times it), and one empty window, which loads no font and
+// lays out no text at all.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -57,25 +59,36 @@ void Velmora(benchmark::State& state) {
     measure(state, QStringLiteral(VELMORA_EXECUTABLE));
 }
 
+void ArabicWindow(benchmark::State& state) {
+    measure(state, QStringLiteral(ARABIC_WINDOW_EXECUTABLE));
+}
+
 void MinimalWindow(benchmark::State& state) {
     measure(state, QStringLiteral(MINIMAL_WINDOW_EXECUTABLE));
 }
 
 }  // namespace
 
-// Short repetitions, interleaved at random between the two programs (see main), so that a change
-// of load on the machine falls on both alike; the ratio compares their medians.
+// One start per repetition, the repetitions of the three programs interleaved at random (see
+// main), so that a change of load on the machine falls on all alike; the ratios compare their
+// medians.
 BENCHMARK(Velmora)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(12)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ArabicWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 BENCHMARK(MinimalWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(12)
+    ->Iterations(1)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
@@ -85,5 +98,6 @@ int main(int argc, char** argv) {
     std::vector<char*> arguments(argv, argv + argc);
     arguments.insert(arguments.begin() + 1, interleaving.data());
     int count = static_cast<int>(arguments.size());
-    return benchsupport::runWithRatios(count, arguments.data(), {{"Velmora", "MinimalWindow"}});
+    return benchsupport::runWithRatios(count, arguments.data(),
+                                       {{"Velmora", "ArabicWindow"}, {"Velmora", "MinimalWindow"}});
 }
