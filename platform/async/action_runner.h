@@ -69,6 +69,8 @@ class ActionRunner : public QObject {
   private:
     struct Pending {
         bool settled = false;
+        // Dropped once the action settles, so a long-lived owner does not gather one per run.
+        QMetaObject::Connection ownerGone;
     };
 
     void begin();
@@ -89,7 +91,7 @@ void ActionRunner::run(const QFuture<T>& future, QObject* owner, Success onSucce
     QPointer<QObject> guardedOwner(owner);
     begin();
     if (owner && owner != this) {
-        connect(owner, &QObject::destroyed, this, [this, pending, owner] {
+        pending->ownerGone = connect(owner, &QObject::destroyed, this, [this, pending, owner] {
             if (!pending->settled) {
                 pending->settled = true;
                 end(isTornDownWith(owner));
@@ -105,6 +107,7 @@ void ActionRunner::run(const QFuture<T>& future, QObject* owner, Success onSucce
                     return;
                 }
                 pending->settled = true;
+                disconnect(pending->ownerGone);
                 end(false);
                 if (!guardedOwner) {
                     return;

@@ -178,3 +178,24 @@ TEST(ActionRunner, AWordingThatThrowsLeavesThePlainLine) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountedOwner : public QObject {
+  public:
+    int destroyedListeners() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
+
+TEST(ActionRunner, ASettledActionLeavesNoListenerOnItsOwner) {
+    QObject screen;
+    CountedOwner owner;
+    auto* runner = new vasync::ActionRunner(&screen, [](QObject*, const QString&) {});
+    const int before = owner.destroyedListeners();
+    for (int i = 0; i < 5; ++i) {
+        runner->run(QtFuture::makeReadyFuture(i), &owner, [](int) {});
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy(); }));
+    EXPECT_EQ(owner.destroyedListeners(), before);
+}
+
+}  // namespace
