@@ -1,0 +1,23 @@
+#include "host/windows/debug_console.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "host/windows/engine_api.h"
+
+void OpenDebugConsole() {
+    if (!AllocConsole()) {
+        return;
+    }
+    if (!std::freopen("CONOUT$", "w", stdout)) {
+        _dup2(_fileno(stdout), 1);
+    }
+    if (!std::freopen("CONOUT$", "w", stderr)) {
+        _dup2(_fileno(stdout), 2);
+    }
+    std::ios::sync_with_stdio();
+    velmora_resync_output_streams();
+}

@@ -1,0 +1,13 @@
+# Cross-builds the Windows part with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(_velmora_mingw x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${_velmora_mingw}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_velmora_mingw}-g++-posix)
+set(CMAKE_RC_COMPILER ${_velmora_mingw}-windres)
+set(CMAKE_DLLTOOL ${_velmora_mingw}-dlltool)
+set(CMAKE_FIND_ROOT_PATH /usr/${_velmora_mingw})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
