@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-color-emoji fonts-dejavu-core
   xvfb xauth
+  python3 python3-openpyxl xlsx2csv gnumeric
+  clang-14 libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
 )
 missing=()
 for p in "${packages[@]}"; do

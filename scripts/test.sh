@@ -8,3 +8,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebI
 cmake --build "$build_dir" -j"$(nproc)"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --timeout 300
+# The Windows host, cross-built with MinGW-w64 and run under wine (WINDOWS_TESTS=0 skips it).
+if [ "${WINDOWS_TESTS:-1}" = 1 ]; then
+  BUILD_DIR="$build_dir-windows" ./scripts/test-windows.sh
+fi
