@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "platform/files/qt_file_dialogs.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/theme/app_theme.h"
 #include "src/core/widgets/screen_action_runner.h"
@@ -31,6 +32,9 @@ Korvane::Korvane(vprov::ProviderContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("korvane"));
     setWindowTitle(QStringLiteral("Velmora"));
     applyAppFrame();
+    // The window system's dialogs; a test that scripts them sets its own after this.
+    container.setState(fileDialogsProvider, std::shared_ptr<vfiles::FileDialogs>(
+                                                std::make_shared<vfiles::QtFileDialogs>()));
 
     const std::shared_ptr<vrouter::Router> router = container.read(appRouterProvider);
     auto* layout = new QVBoxLayout(this);

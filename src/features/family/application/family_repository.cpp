@@ -366,6 +366,64 @@ void dropFailureOf(Session& s, F&& fn) {
     s.execute(QStringLiteral("RELEASE drop_failure"));
 }
 
+// The family columns an import row writes only when its sheet has a column for them, by the
+// import's field key: a column the sheet lacks leaves what the family holds.
+struct ImportedFamilyColumn {
+    QLatin1String fieldKey;
+    Val<QString> FamiliesCompanion::*column;
+};
+
+const ImportedFamilyColumn kImportedFamilyColumns[] = {
+    {QLatin1String("phone"), &FamiliesCompanion::phone},
+    {QLatin1String("altPhone"), &FamiliesCompanion::altPhone},
+    {QLatin1String("housingStatus"), &FamiliesCompanion::housingStatus},
+    {QLatin1String("accommodationStatus"), &FamiliesCompanion::accommodationStatus},
+    {QLatin1String("workStatus"), &FamiliesCompanion::workStatus},
+    {QLatin1String("typeWork"), &FamiliesCompanion::typeWork},
+    {QLatin1String("campName"), &FamiliesCompanion::campName},
+    {QLatin1String("representativeName"), &FamiliesCompanion::representativeName},
+    {QLatin1String("preAddress"), &FamiliesCompanion::preDisplacementAddress},
+    {QLatin1String("postAddress"), &FamiliesCompanion::postDisplacementAddress},
+    {QLatin1String("familyNotes"), &FamiliesCompanion::notes},
+};
+
+bool isMapped(const QSet<QString>& mappedFields, const char* fieldKey) {
+    return mappedFields.contains(QLatin1String(fieldKey));
+}
+
+// updateFamily's rule and writes, limited to the columns the sheet maps (head name and id always).
+void updateFamilyRowsFromImport(Session& s, const AppDatabase& db, const FamilyDraft& draft,
+                                const QString& foldedId, qint64 familyId,
+                                const QSet<QString>& mappedFields) {
+    _ensureHeadIdUnique(s, foldedId, familyId);
+    FamiliesCompanion family;
+    setOptionalFamilyColumns(family, draft);
+    for (const ImportedFamilyColumn& c : kImportedFamilyColumns) {
+        if (!mappedFields.contains(c.fieldKey)) {
+            family.*c.column = Val<QString>::absent();
+        }
+    }
+    family.headName = draft.headName.trimmed();
+    family.headId = foldedId;
+    if (draft.membersCount && isMapped(mappedFields, "membersCount")) {
+        family.membersCount = *draft.membersCount;
+    }
+    s.update(db.families(), family, QStringLiteral("id = ?"), {familyId});
+    if (const std::optional<qint64> head = firstHeadPersonId(s, familyId)) {
+        PersonsCompanion person;
+        person.name = draft.headName.trimmed();
+        person.nationalId = foldedId;
+        person.relationToHead = kHeadRelation;
+        if (isMapped(mappedFields, "headGender")) {
+            person.gender = _emptyToNull(draft.headGender);
+        }
+        if (isMapped(mappedFields, "headMaritalStatus")) {
+            person.maritalStatus = _emptyToNull(draft.headMaritalStatus);
+        }
+        s.update(db.persons(), person, QStringLiteral("id = ?"), {*head});
+    }
+}
+
 void updateSpouseFromImport(Session& s, const AppDatabase& db, const PersonDraft& spouse,
                             qint64 familyId) {
     const QString spouseId = normalizeDigits(spouse.nationalId);
@@ -644,25 +702,19 @@ QFuture<void> FamilyRepository::importFamilyBundlesBatch(
 }
 
 QFuture<void> FamilyRepository::updateFamilyFromImport(const ImportFamilyBundle& bundle,
-                                                       qint64 familyId) const {
+                                                       qint64 familyId,
+                                                       const QSet<QString>& mappedFields) const {
     const QString headId = normalizeDigits(bundle.family.headId);
     if (!isNationalId(headId)) {
         return ruleFailure<void>(kInvalidNationalId);
     }
     AppDatabase* db = db_.get();
-    return db->connection().transaction<void>([db, bundle, headId, familyId](Session& s) {
-        const FamilyDraft& draft = bundle.family;
-        updateFamilyRows(s, *db, draft, headId, familyId);
-        if (const std::optional<qint64> head = firstHeadPersonId(s, familyId)) {
-            PersonsCompanion person;
-            person.name = draft.headName.trimmed();
-            person.nationalId = headId;
-            person.gender = _emptyToNull(draft.headGender);
-            person.maritalStatus = _emptyToNull(draft.headMaritalStatus);
-            s.update(db->persons(), person, QStringLiteral("id = ?"), {*head});
-        }
-        if (bundle.spouse) {
-            updateSpouseFromImport(s, *db, *bundle.spouse, familyId);
-        }
-    });
+    return db->connection().transaction<void>(
+        [db, bundle, headId, familyId, mappedFields](Session& s) {
+            updateFamilyRowsFromImport(s, *db, bundle.family, headId, familyId, mappedFields);
+            if (bundle.spouse && isMapped(mappedFields, "spouseName") &&
+                isMapped(mappedFields, "spouseId")) {
+                updateSpouseFromImport(s, *db, *bundle.spouse, familyId);
+            }
+        });
 }

@@ -60,8 +60,11 @@ class FamilyRepository {
     QFuture<QHash<QString, qint64>> fetchHeadIdToFamilyIdMap() const;
     // All bundles in one transaction, or none of them.
     QFuture<void> importFamilyBundlesBatch(const QVector<ImportFamilyBundle>& bundles) const;
-    // The family, its head and, where it fits, its spouse, in one transaction.
-    QFuture<void> updateFamilyFromImport(const ImportFamilyBundle& bundle, qint64 familyId) const;
+    // The family, its head and, where it fits, its spouse, in one transaction. mappedFields: the
+    // import's field keys ("phone", "campName", "spouseId", …) that the sheet has a column for;
+    // only those are written, the head's name and id always.
+    QFuture<void> updateFamilyFromImport(const ImportFamilyBundle& bundle, qint64 familyId,
+                                         const QSet<QString>& mappedFields) const;
 
   private:
     struct PersonIdCache;

@@ -8,6 +8,19 @@ namespace {
 
 const QString kNoFailure = QStringLiteral("<no failure>");
 
+// The import's 18 field keys: a sheet that has a column for every one of them.
+const QSet<QString> kAllFields = {
+    QStringLiteral("headName"),      QStringLiteral("headId"),
+    QStringLiteral("phone"),         QStringLiteral("altPhone"),
+    QStringLiteral("housingStatus"), QStringLiteral("accommodationStatus"),
+    QStringLiteral("workStatus"),    QStringLiteral("typeWork"),
+    QStringLiteral("campName"),      QStringLiteral("preAddress"),
+    QStringLiteral("postAddress"),   QStringLiteral("familyNotes"),
+    QStringLiteral("spouseName"),    QStringLiteral("spouseId"),
+    QStringLiteral("headGender"),    QStringLiteral("headMaritalStatus"),
+    QStringLiteral("membersCount"),  QStringLiteral("representativeName"),
+};
+
 ImportFamilyBundle bundle(const QString& headId, std::optional<QString> spouseId = std::nullopt,
                           std::optional<qint64> membersCount = std::nullopt) {
     ImportFamilyBundle b;
@@ -392,7 +405,7 @@ class UpdateFromImport : public RepositoryTest {
 TEST_F(UpdateFromImport, AFoundSpouseGetsOnlyTheSheetsNameAndRelation) {
     const Person before = person(spouse_);
     await(repo().updateFamilyFromImport(
-        sheetRow(QStringLiteral("111111111"), QStringLiteral("٢٢٢٢٢٢٢٢٢")), f_));
+        sheetRow(QStringLiteral("111111111"), QStringLiteral("٢٢٢٢٢٢٢٢٢")), f_, kAllFields));
     Person expected = before;
     expected.name = QStringLiteral("فاطمة علي");
     expected.relationToHead = QStringLiteral("زوج/زوجة");
@@ -415,7 +428,7 @@ TEST_F(UpdateFromImport, AFoundSpouseGetsOnlyTheSheetsNameAndRelation) {
 TEST_F(UpdateFromImport, ANewSpouseJoinsAFamilyHoldingOnlyItsHead) {
     const qint64 h = familyWithHead(QStringLiteral("555555555"));
     await(repo().updateFamilyFromImport(
-        sheetRow(QStringLiteral("555555555"), QStringLiteral("666666666")), h));
+        sheetRow(QStringLiteral("555555555"), QStringLiteral("666666666")), h, kAllFields));
     const QVector<Person> members = persons(h);
     ASSERT_EQ(members.size(), 2);
     EXPECT_EQ(members[1].name, QStringLiteral("فاطمة علي"));
@@ -426,7 +439,7 @@ TEST_F(UpdateFromImport, ANewSpouseJoinsAFamilyHoldingOnlyItsHead) {
 
 TEST_F(UpdateFromImport, ANewSpouseIdIsLeftOutOfAFamilyWithOtherMembers) {
     await(repo().updateFamilyFromImport(
-        sheetRow(QStringLiteral("333333333"), QStringLiteral("666666666")), g_));
+        sheetRow(QStringLiteral("333333333"), QStringLiteral("666666666")), g_, kAllFields));
     EXPECT_EQ(persons(g_).size(), 2);
     EXPECT_EQ(family(g_).headName, QStringLiteral("أحمد محمد"));
 }
@@ -434,7 +447,7 @@ TEST_F(UpdateFromImport, ANewSpouseIdIsLeftOutOfAFamilyWithOtherMembers) {
 TEST_F(UpdateFromImport, ANewSpouseRefusedByThePersonRulesIsDroppedAndTheRestKept) {
     const qint64 h = familyWithHead(QStringLiteral("555555555"));
     await(repo().updateFamilyFromImport(
-        sheetRow(QStringLiteral("555555555"), QStringLiteral("444444444")), h));
+        sheetRow(QStringLiteral("555555555"), QStringLiteral("444444444")), h, kAllFields));
     EXPECT_EQ(persons(h).size(), 1);
     EXPECT_EQ(family(h).membersCount, 1);
     EXPECT_EQ(family(h).headName, QStringLiteral("أحمد محمد"));
@@ -445,13 +458,14 @@ TEST_F(UpdateFromImport, AHeadIdOfAnotherFamilysPersonChangesNothing) {
     const Family before = family(f_);
     const QVector<Person> membersBefore = persons(f_);
     for (const char* id : {"444444444", "333333333", "222222222"}) {
-        EXPECT_EQ(failureOf(repo().updateFamilyFromImport(
-                      sheetRow(QString::fromUtf8(id), QStringLiteral("222222222")), f_)),
-                  rule(kHeadIdInUse))
+        EXPECT_EQ(
+            failureOf(repo().updateFamilyFromImport(
+                sheetRow(QString::fromUtf8(id), QStringLiteral("222222222")), f_, kAllFields)),
+            rule(kHeadIdInUse))
             << id;
     }
     EXPECT_EQ(failureOf(repo().updateFamilyFromImport(
-                  sheetRow(QStringLiteral("11111111"), std::nullopt), f_)),
+                  sheetRow(QStringLiteral("11111111"), std::nullopt), f_, kAllFields)),
               rule(kInvalidNationalId));
     EXPECT_EQ(family(f_), before);
     EXPECT_EQ(persons(f_), membersBefore);
@@ -464,9 +478,10 @@ TEST_F(UpdateFromImport, AFailingSpouseStepLeavesTheFamilyUnchanged) {
          {g_});
     const Family before = family(f_);
     const QVector<Person> membersBefore = persons(f_);
-    EXPECT_EQ(failureOf(repo().updateFamilyFromImport(
-                  sheetRow(QStringLiteral("111111111"), QStringLiteral("222222222")), f_)),
-              rule(kNationalIdInUse));
+    EXPECT_EQ(
+        failureOf(repo().updateFamilyFromImport(
+            sheetRow(QStringLiteral("111111111"), QStringLiteral("222222222")), f_, kAllFields)),
+        rule(kNationalIdInUse));
     EXPECT_EQ(family(f_), before);
     EXPECT_EQ(persons(f_), membersBefore);
 }
@@ -475,11 +490,123 @@ TEST_F(UpdateFromImport, AFamilyWithTwoHeadsHasItsFirstHeadRewritten) {
     const qint64 second = personIdOf(QStringLiteral("222222222"));
     exec(QStringLiteral("UPDATE Person SET is_head = 1 WHERE id = ?"), {second});
     EXPECT_EQ(failureOf(repo().updateFamilyFromImport(
-                  sheetRow(QStringLiteral("111111111"), std::nullopt), f_)),
+                  sheetRow(QStringLiteral("111111111"), std::nullopt), f_, kAllFields)),
               kNoFailure);
     const QVector<Person> members = persons(f_);
     EXPECT_EQ(members[0].name, QStringLiteral("أحمد محمد"));
     EXPECT_EQ(members[0].gender, QStringLiteral("ذكر"));
     EXPECT_EQ(members[1].name, QStringLiteral("فاطمة"));
     EXPECT_EQ(members[1].gender, QStringLiteral("أنثى"));
+}
+
+namespace {
+
+// A sheet that maps only some fields updates only those: the family below has every field set,
+// and each case maps the head's name and id plus one field whose cell is blank.
+class UpdateMappedFields : public RepositoryTest,
+                           public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        FamilyDraft d = familyDraft(QStringLiteral("أحمد"), QStringLiteral("111111111"));
+        d.phone = QStringLiteral("0599000001");
+        d.altPhone = QStringLiteral("0599000002");
+        d.housingStatus = QStringLiteral("خيمة");
+        d.accommodationStatus = QStringLiteral("نازح");
+        d.workStatus = QStringLiteral("يعمل");
+        d.typeWork = QStringLiteral("حر");
+        d.campName = QStringLiteral("المخيم");
+        d.representativeName = QStringLiteral("المندوب");
+        d.preDisplacementAddress = QStringLiteral("قبل");
+        d.postDisplacementAddress = QStringLiteral("بعد");
+        d.notes = QStringLiteral("ملاحظة");
+        d.membersCount = 6;
+        family_ = await(repo().createFamilyOnly(d));
+        await(repo().updateFamily(d, family_));
+        PersonDraft head = personDraft(QStringLiteral("أحمد"), QStringLiteral("111111111"), true);
+        head.gender = QStringLiteral("ذكر");
+        head.maritalStatus = QStringLiteral("متزوج/ة");
+        await(repo().savePerson(head, family_));
+        exec(QStringLiteral("UPDATE Family SET members_count = 6 WHERE id = ?"), {family_});
+    }
+
+    // A row whose every optional cell is blank, under a new head name.
+    static ImportFamilyBundle blankRow() {
+        ImportFamilyBundle b;
+        b.family.headName = QStringLiteral("أحمد محمد");
+        b.family.headId = QStringLiteral("١١١١١١١١١");
+        return b;
+    }
+
+    qint64 family_ = 0;
+};
+
+QSet<QString> headFieldsAnd(const QString& field) {
+    return {QStringLiteral("headName"), QStringLiteral("headId"), field};
+}
+
+}  // namespace
+
+TEST_P(UpdateMappedFields, WriteOnlyTheMappedFieldBesideTheHeadsNameAndId) {
+    const QString field = QString::fromUtf8(GetParam());
+    Family expected = family(family_);
+    Person expectedHead = persons(family_).first();
+    expected.headName = QStringLiteral("أحمد محمد");
+    expectedHead.name = QStringLiteral("أحمد محمد");
+    const QHash<QString, OptionalText Family::*> columns = {
+        {QStringLiteral("phone"), &Family::phone},
+        {QStringLiteral("altPhone"), &Family::altPhone},
+        {QStringLiteral("housingStatus"), &Family::housingStatus},
+        {QStringLiteral("accommodationStatus"), &Family::accommodationStatus},
+        {QStringLiteral("workStatus"), &Family::workStatus},
+        {QStringLiteral("typeWork"), &Family::typeWork},
+        {QStringLiteral("campName"), &Family::campName},
+        {QStringLiteral("representativeName"), &Family::representativeName},
+        {QStringLiteral("preAddress"), &Family::preDisplacementAddress},
+        {QStringLiteral("postAddress"), &Family::postDisplacementAddress},
+        {QStringLiteral("familyNotes"), &Family::notes},
+    };
+    if (columns.contains(field)) {
+        expected.*columns.value(field) = std::nullopt;
+    } else if (field == QStringLiteral("headGender")) {
+        expectedHead.gender = std::nullopt;
+    } else if (field == QStringLiteral("headMaritalStatus")) {
+        expectedHead.maritalStatus = std::nullopt;
+    }
+    // A blank members count is no count: the stored one stays either way.
+    await(repo().updateFamilyFromImport(blankRow(), family_, headFieldsAnd(field)));
+    EXPECT_EQ(family(family_), expected);
+    EXPECT_EQ(persons(family_).first(), expectedHead);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachField, UpdateMappedFields,
+                         ::testing::Values("headName", "phone", "altPhone", "housingStatus",
+                                           "accommodationStatus", "workStatus", "typeWork",
+                                           "campName", "representativeName", "preAddress",
+                                           "postAddress", "familyNotes", "headGender",
+                                           "headMaritalStatus", "membersCount"));
+
+TEST_F(UpdateMappedFields, AMappedMembersCountIsWrittenAndAnUnmappedOneIgnored) {
+    ImportFamilyBundle row = blankRow();
+    row.family.membersCount = 9;
+    await(repo().updateFamilyFromImport(row, family_, headFieldsAnd(QStringLiteral("phone"))));
+    EXPECT_EQ(family(family_).membersCount, 6);
+    await(
+        repo().updateFamilyFromImport(row, family_, headFieldsAnd(QStringLiteral("membersCount"))));
+    EXPECT_EQ(family(family_).membersCount, 9);
+}
+
+TEST_F(UpdateMappedFields, ASpouseIsWrittenOnlyWhenBothSpouseColumnsAreMapped) {
+    ImportFamilyBundle row = blankRow();
+    PersonDraft spouse;
+    spouse.name = QStringLiteral("فاطمة");
+    spouse.nationalId = QStringLiteral("222222222");
+    spouse.relationToHead = QStringLiteral("زوج/زوجة");
+    row.spouse = spouse;
+    await(repo().updateFamilyFromImport(row, family_, headFieldsAnd(QStringLiteral("spouseName"))));
+    EXPECT_EQ(persons(family_).size(), 1);
+    QSet<QString> withSpouse = headFieldsAnd(QStringLiteral("spouseName"));
+    withSpouse.insert(QStringLiteral("spouseId"));
+    await(repo().updateFamilyFromImport(row, family_, withSpouse));
+    ASSERT_EQ(persons(family_).size(), 2);
+    EXPECT_EQ(persons(family_).at(1).nationalId, QStringLiteral("222222222"));
 }

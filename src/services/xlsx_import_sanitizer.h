@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "platform/xlsx/zip_package.h"
+
+// The repairs that let the reader take workbooks saved by other spreadsheet programs. The bytes
+// come back untouched unless a repair changed a part. Throws ZipError, ZipLimitError and
+// XmlEncodingError as they come.
+QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes,
+                                      vxlsx::ZipReadLimits limits = {});
+
+// Throws the too-large-sheet or too-much-data message for a sheet beyond the import's limits.
+void assertImportSheetWithinLimits(int columnCount, int rowCount);
+
+// The part-level repairs, text in and text out.
+QString sanitizeStylesXml(const QString& xml);
+QString sanitizeWorksheetXml(const QString& xml, const QStringList& sharedStrings);
+QString inlineSharedStringCells(const QString& xml, const QStringList& sharedStrings);
+QStringList parseSharedStringsXml(const QString& xml);
