@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+// The worksheet repairs of the import's sanitiser, worked on the part's UTF-8 bytes without
+// decoding them: the same result as the text routines (sanitizeWorksheetXml), in a fraction of
+// their time and memory on a sheet of tens of megabytes.
+
+// The shared strings as an inline cell holds them: escaped, in UTF-8. Made once per package.
+QVector<QByteArray> escapedSharedStrings(const QStringList& sharedStrings);
+
+// The repaired part (without a leading byte-order mark), or nothing when no repair applies.
+// Throws vxlsx::XmlEncodingError naming `entryName` for bytes that are not UTF-8.
+std::optional<QByteArray> repairWorksheetBytes(QByteArrayView bytes,
+                                               const QVector<QByteArray>& escapedStrings,
+                                               const QString& entryName);
