@@ -3,8 +3,12 @@
 #include <memory>
 
 #include "engine/entry_context.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/launcher/channel_url_launcher.h"
+#include "platform/launcher/url_launcher.h"
 #include "platform/providers/providers.h"
 #include "src/app/korvane.h"
+#include "src/core/services/app_settings_providers.h"
 #include "velmora_identity.h"
 
 // C++ reserves the name main for the program's own entry, so the routine gets another name in
@@ -25,6 +29,13 @@ int velmoraAppMain(vengine::EntryContext* context) {
         // Lives for the whole run: disposed when the engine shuts down, after the root widget.
         auto container = std::make_shared<vprov::ProviderContainer>();
         context->addShutdownStep([container] { container->dispose(); });
+
+        // The cloud app from the deployment's settings; without valid ones there is none, and
+        // the announcement skips.
+        vcloud::CloudApp::initializeDefault(container->read(appSettingsProvider).cloudOptions());
+        container->setState(urlLauncherProvider,
+                            std::shared_ptr<vlaunch::UrlLauncher>(
+                                std::make_shared<vlaunch::ChannelUrlLauncher>(context->messenger())));
         context->setRootWidget(new Korvane(*container, context->rootParent()));
         return 0;
     } catch (...) {

@@ -5,11 +5,15 @@
 #include "platform/router/parse_id.h"
 #include "src/app/router/app_error_page.h"
 #include "src/core/widgets/placeholder_screen.h"
+#include "src/features/about/presentation/about_screen.h"
+#include "src/features/dashboard/presentation/dashboard_screen.h"
 #include "src/features/family/presentation/family_details_screen.h"
 #include "src/features/family/presentation/add_family_screen.h"
 #include "src/features/home/presentation/family_list_screen.h"
 #include "src/features/main/presentation/main_shell_screen.h"
+#include "src/features/onboarding/presentation/onboarding_screen.h"
 #include "src/features/search/presentation/search_screen.h"
+#include "src/features/settings/presentation/settings_screen.h"
 #include "src/features/splash/presentation/splash_screen.h"
 
 namespace {
@@ -36,9 +40,8 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
              return new SplashScreen(c);
          }},
         {QStringLiteral("/onboarding"),
-         [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("onboardingScreen"),
-                                QStringLiteral("تطبيق Velmora"));
+         [&c](const RouteState& state) {
+             return new OnboardingScreen(c, state.queryParameters.value(QStringLiteral("replay")));
          }},
         {QStringLiteral("/main"),
          [&c](const RouteState&) {
@@ -54,11 +57,11 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          mainShellKey},
         {QStringLiteral("/settings"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("settingsScreen"), QStringLiteral("الإعدادات"));
+             return new SettingsScreen(c, false);
          }},
         {QStringLiteral("/about"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("aboutScreen"), QStringLiteral("عن التطبيق"));
+             return new AboutScreen(c);
          }},
         {QStringLiteral("/settings-import-export"),
          [&c](const RouteState&) {
@@ -76,8 +79,7 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          }},
         {QStringLiteral("/dashboard"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("dashboardScreen"),
-                                QStringLiteral("لوحة التحكم"));
+             return new DashboardScreen(c, false);
          }},
         {QStringLiteral("/search"),
          [&c](const RouteState&) {

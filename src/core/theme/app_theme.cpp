@@ -165,6 +165,21 @@ QDateEdit {
 QDateEdit:focus { border: 2px solid %4; padding: 9px 11px; }
 )")
                  .arg(rgb(c.inputFill), rgb(c.onSurface), rgb(c.outline), rgb(c.primary));
+    // The settings screen's tiles: a whole line as one quiet button, its texts in the body's
+    // tones (the sensitive section colours its own titles).
+    sheet += QStringLiteral(R"(
+QPushButton[settingsTile="true"] { border: none; background: transparent; text-align: right; }
+QPushButton[settingsTile="true"]:hover { background: %1; border-radius: 12px; }
+QPushButton[settingsTile="true"]:focus { background: %1; border-radius: 12px; }
+QPushButton[settingsTile="true"] QLabel { color: %2; }
+QPushButton[settingsTile="true"] QLabel[tileSubtitle="true"] { color: %3; }
+QLabel[cardHeading="true"] { color: %2; }
+)")
+                 .arg(QStringLiteral("rgba(%1, %2, %3, 0.08)")
+                          .arg(c.primary.red())
+                          .arg(c.primary.green())
+                          .arg(c.primary.blue()),
+                      rgb(c.onSurface), rgb(c.onSurfaceVariant));
     return sheet;
 }
 

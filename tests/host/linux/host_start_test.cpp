@@ -96,6 +96,11 @@ TEST_F(HostStart, ExitsWithOneWhenTheEngineCannotStart) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EXECUTABLE), exe));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_ENGINE_LIBRARY),
                             bare.filePath(QStringLiteral("libvelmora_engine.so"))));
+    // The native plugins the executable links sit beside the engine library.
+    const QString pluginName = QStringLiteral("liburl_launcher_plugin.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_ENGINE_LIBRARY).section(QLatin1Char('/'), 0, -2) +
+                                QLatin1Char('/') + pluginName,
+                            bare.filePath(pluginName)));
     QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
 
     const ProcessRun r =

@@ -10,7 +10,10 @@
 #include "src/core/widgets/bottom_navigation_bar.h"
 #include "src/core/widgets/placeholder_screen.h"
 #include "src/core/widgets/screen_action_runner.h"
+#include "src/core/widgets/screen_update_prompt.h"
+#include "src/features/dashboard/presentation/dashboard_screen.h"
 #include "src/features/home/presentation/family_list_screen.h"
+#include "src/features/settings/presentation/settings_screen.h"
 
 namespace {
 
@@ -106,16 +109,14 @@ QWidget* MainShellScreen::tabScreen(int index) const {
 QWidget* MainShellScreen::buildTabScreen(int index) {
     switch (index) {
         case 0:
-            return new PlaceholderScreen(QStringLiteral("dashboardScreen"),
-                                         QStringLiteral("لوحة التحكم"), true);
+            return new DashboardScreen(container_, true);
         case 1:
             return new FamilyListScreen(container_, true);
         case 2:
             return new PlaceholderScreen(QStringLiteral("aidDistributionScreen"),
                                          QStringLiteral("توزيع المساعدات"), true);
         default:
-            return new PlaceholderScreen(QStringLiteral("settingsScreen"),
-                                         QStringLiteral("الإعدادات"), true);
+            return new SettingsScreen(container_, true);
     }
 }
 
@@ -170,7 +171,7 @@ void MainShellScreen::checkUpdatesOnce() {
     }
     updateChecked_ = true;
     ++automaticUpdateChecks_;
-    // The automatic update check (manual = false) runs here once the update checker exists.
+    checkForUpdatesOn(container_, this, false);
 }
 
 void MainShellScreen::runStartHook() {

@@ -1,0 +1,1 @@
+#include "src/core/services/update_prompt.h"

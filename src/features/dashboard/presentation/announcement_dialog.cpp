@@ -1,0 +1,60 @@
+#include "src/features/dashboard/presentation/announcement_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "src/core/widgets/form_builders.h"
+
+AnnouncementDialog::AnnouncementDialog(const AppAnnouncement& announcement, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("announcementDialog"));
+    setWindowTitle(announcement.title);
+    setModal(true);
+    QLabel* title = textLabel(QStringLiteral("announcementTitle"), announcement.title, this);
+    title->setAlignment(kArabicAlignment);
+    setFontSize(title, 20, QFont::DemiBold);
+    QLabel* body = textLabel(QStringLiteral("announcementBody"), announcement.body, this);
+    body->setAlignment(kArabicAlignment | Qt::AlignTop);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(80);
+    QPushButton* ok = roleButton(QStringLiteral("announcementOk"), QStringLiteral("حسناً"),
+                                 ButtonRole::Filled, this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    layout->addWidget(title);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+    resize(440, 280);
+}
+
+QFuture<void> AnnouncementDialog::showFor(const AppAnnouncement& announcement, QWidget* parent) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto* dialog = new AnnouncementDialog(announcement, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    const auto finish = [promise] {
+        if (!promise->future().isFinished()) {
+            promise->finish();
+        }
+    };
+    connect(dialog, &QDialog::finished, dialog, finish);
+    connect(dialog, &QObject::destroyed, finish);
+    dialog->show();
+    return promise->future();
+}

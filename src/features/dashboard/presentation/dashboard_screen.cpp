@@ -1,0 +1,394 @@
+#include "src/features/dashboard/presentation/dashboard_screen.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "platform/async/when_finished.h"
+#include "platform/launcher/url_launcher.h"
+#include "src/core/errors/failure_line.h"
+#include "src/core/navigation/app_router_provider.h"
+#include "src/core/services/app_settings_providers.h"
+#include "src/core/services/preferences_providers.h"
+#include "src/core/widgets/app_bar.h"
+#include "src/core/widgets/card_frame.h"
+#include "src/core/widgets/centred_scroll_column.h"
+#include "src/core/widgets/floating_action_button.h"
+#include "src/core/widgets/form_builders.h"
+#include "src/core/widgets/message_bar.h"
+#include "src/core/widgets/progress_line.h"
+#include "src/core/widgets/screen_action_runner.h"
+#include "src/core/widgets/screen_update_prompt.h"
+#include "src/data/local/db/queries/dashboard_counts.h"
+#include "src/data/remote/firebase/firebase_providers.h"
+#include "src/features/dashboard/presentation/announcement_dialog.h"
+#include "src/services/app_announcement_service.h"
+#include "src/services/push_messaging_service.h"
+
+namespace {
+
+// An Arabic label with Latin words, signs and brackets, read as one right-to-left run inside the
+// left-to-right frame (a right-to-left isolate around it).
+QString rightToLeftLine(const QString& text) {
+    return QChar(0x2067) + text + QChar(0x2069);
+}
+
+QVBoxLayout* cardColumn(CardFrame* frame) {
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(6);
+    return layout;
+}
+
+QLabel* arabicLine(const QString& objectName, const QString& text, QWidget* parent, int size,
+                   QFont::Weight weight = QFont::Normal) {
+    QLabel* label = textLabel(objectName, text, parent);
+    label->setAlignment(kArabicAlignment);
+    setFontSize(label, size, weight);
+    return label;
+}
+
+// A counter: the count large and bold over its label.
+QWidget* counterTile(const QString& objectName, const QString& label, QLabel** value,
+                     QWidget* parent) {
+    auto* frame = new CardFrame(parent);
+    frame->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    *value = plainLabel(objectName + QStringLiteral("Value"), frame, Qt::AlignCenter);
+    setFontSize(*value, 26, QFont::Bold);
+    QLabel* caption = plainLabel(objectName + QStringLiteral("Label"), frame, Qt::AlignCenter);
+    caption->setText(label);
+    layout->addWidget(*value);
+    layout->addWidget(caption);
+    return frame;
+}
+
+}  // namespace
+
+DashboardScreen::DashboardScreen(vprov::ProviderContainer& container, bool embedded,
+                                 QWidget* parent)
+    : QWidget(parent),
+      _container(container),
+      _embedded(embedded),
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+    setObjectName(QStringLiteral("dashboardScreen"));
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 16, 0, 88);
+    column->setSpacing(12);
+    column->addWidget(_headerCard());
+    _hint = _hintCard();
+    _hint->hide();
+    column->addWidget(_hint);
+    column->addWidget(_counters());
+    column->addWidget(_mainActionsCard());
+    _addFullWidthButtons(column);
+    column->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!_embedded) {
+        auto* appBar = new AppBar(QStringLiteral("لوحة التحكم"), true, this);
+        appBar->setObjectName(QStringLiteral("dashboardAppBar"));
+        connect(appBar, &AppBar::backRequested, this, [this] {
+            _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
+        });
+        layout->addWidget(appBar);
+    }
+    layout->addWidget(
+        centredScrollColumn(content, QStringLiteral("dashboard"), QMargins(16, 0, 16, 0), this), 1);
+    if (_embedded) {
+        auto* fab = new FloatingActionButton(appIcon(AppIcon::Add), QString(), this);
+        fab->setObjectName(QStringLiteral("dashboardQuickActionsButton"));
+        fab->setAccessibleName(QStringLiteral("إجراءات سريعة"));
+        connect(fab, &QPushButton::clicked, this, &DashboardScreen::_openQuickActionsSheet);
+    }
+    _actions->guard(this, [this] { _listenToCounts(); });
+}
+
+void DashboardScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_started) {
+        return;
+    }
+    _started = true;
+    // After the frame this show paints; started in order, none waits for another.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _actions->guard(this, [this] { _loadHintState(); });
+            _actions->guard(this, [this] { _maybeShowAnnouncement(); });
+            _actions->guard(this, [this] { _handlePushNotificationOpen(); });
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget* DashboardScreen::_headerCard() {
+    auto* frame = new CardFrame(this);
+    frame->setObjectName(QStringLiteral("dashboardHeaderCard"));
+    QVBoxLayout* layout = cardColumn(frame);
+    layout->addWidget(arabicLine(QStringLiteral("dashboardTitle"),
+                                 QStringLiteral("لوحة التحكم السريعة"), frame, 18, QFont::Bold));
+    layout->addWidget(arabicLine(QStringLiteral("dashboardSubtitle"),
+                                 QStringLiteral("ابحث، فلتر، أرسل، أو صدّر بسرعة"), frame, 14));
+    return frame;
+}
+
+QWidget* DashboardScreen::_hintCard() {
+    auto* frame = new CardFrame(this);
+    frame->setObjectName(QStringLiteral("dashboardTabsHint"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 10, 12, 10);
+    QPushButton* gotIt = roleButton(QStringLiteral("dashboardTabsHintDismiss"),
+                                    QStringLiteral("فهمت"), ButtonRole::Text, frame);
+    connect(gotIt, &QPushButton::clicked, this, [this] {
+        _actions->guard(this, [this] { _dismissTabsHintCard(); });
+    });
+    QLabel* text = arabicLine(QStringLiteral("dashboardTabsHintText"),
+                              QStringLiteral("التبويبات بالأسفل: اللوحة، العائلات، توزيع المساعدات، الإعدادات."),
+                              frame, 14);
+    auto* icon = new QLabel(frame);
+    icon->setPixmap(appIcon(AppIcon::CheckCircle).pixmap(22, 22));
+    row->addWidget(gotIt);
+    row->addWidget(text, 1);
+    row->addWidget(icon);
+    return frame;
+}
+
+QWidget* DashboardScreen::_counters() {
+    _countersStack = new QStackedWidget(this);
+    _countersStack->setObjectName(QStringLiteral("dashboardCounters"));
+    auto* loading = new ProgressLine(_countersStack);
+    loading->setObjectName(QStringLiteral("dashboardCountersLoading"));
+    _countersError = textLabel(QStringLiteral("dashboardCountersError"), QString(), _countersStack);
+    _countersError->setAlignment(kArabicAlignment);
+    auto* tiles = new QWidget(_countersStack);
+    auto* row = new QHBoxLayout(tiles);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    // Read from the right: families first.
+    row->addWidget(counterTile(QStringLiteral("dashboardAidsTile"), QStringLiteral("المساعدات"),
+                               &_aidsValue, tiles));
+    row->addWidget(counterTile(QStringLiteral("dashboardPersonsTile"), QStringLiteral("الأفراد"),
+                               &_personsValue, tiles));
+    row->addWidget(counterTile(QStringLiteral("dashboardFamiliesTile"), QStringLiteral("العائلات"),
+                               &_familiesValue, tiles));
+    _countersStack->addWidget(loading);
+    _countersStack->addWidget(_countersError);
+    _countersStack->addWidget(tiles);
+    return _countersStack;
+}
+
+QWidget* DashboardScreen::_mainActionsCard() {
+    auto* frame = new CardFrame(this);
+    frame->setObjectName(QStringLiteral("dashboardMainActions"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 12, 12, 12);
+    QPushButton* search = roleButton(QStringLiteral("dashboardSearchButton"), QStringLiteral("بحث"),
+                                     ButtonRole::Outlined, frame);
+    QPushButton* add = roleButton(QStringLiteral("dashboardNewFamilyButton"),
+                                  QStringLiteral("عائلة جديدة"), ButtonRole::Filled, frame);
+    connect(search, &QPushButton::clicked, this, &DashboardScreen::_goSearch);
+    connect(add, &QPushButton::clicked, this, [this] { _push(QStringLiteral("/family/new")); });
+    row->addWidget(search, 1);
+    row->addWidget(add, 1);
+    return frame;
+}
+
+void DashboardScreen::_addFullWidthButtons(QVBoxLayout* column) {
+    struct Entry {
+        const char* name;
+        QString text;
+        ButtonRole role;
+        std::function<void()> action;
+    };
+    const QList<Entry> entries = {
+        {"dashboardFilterButton", QStringLiteral("بحث وفلترة العائلات"), ButtonRole::Tonal,
+         [this] { _goSearch(); }},
+        {"dashboardExportButton", QStringLiteral("تصدير كشف حسب شرط (فلترة + Excel)"),
+         ButtonRole::Tonal, [this] { _goSearch(); }},
+        {"dashboardAidButton", QStringLiteral("إدارة الاستلام والمساعدات"), ButtonRole::Tonal,
+         [this] { _go(QStringLiteral("/main/aid")); }},
+        {"dashboardSettingsButton", QStringLiteral("تصدير / استيراد من الإعدادات"),
+         ButtonRole::Tonal, [this] { _go(QStringLiteral("/main/settings")); }},
+        {"dashboardSupportButton", QStringLiteral("تواصل مع الدعم (واتساب)"), ButtonRole::Filled,
+         [this] { _openSupportWhatsApp(); }},
+        {"dashboardAboutButton", QStringLiteral("حول التطبيق"), ButtonRole::Tonal,
+         [this] { _push(QStringLiteral("/about")); }},
+        {"dashboardReplayButton", QStringLiteral("إعادة عرض الشرح"), ButtonRole::Tonal,
+         [this] { _push(QStringLiteral("/onboarding?replay=1")); }},
+    };
+    // The support chat is offered only with a chat link in the settings.
+    const bool hasSupport = _container.read(appSettingsProvider).supportChatUrl(QString()).has_value();
+    for (const Entry& entry : entries) {
+        if (!hasSupport && QLatin1String(entry.name) == QLatin1String("dashboardSupportButton")) {
+            continue;
+        }
+        QPushButton* button =
+            roleButton(QString::fromLatin1(entry.name), entry.text, entry.role, this);
+        button->setText(rightToLeftLine(entry.text));
+        connect(button, &QPushButton::clicked, this,
+                [this, action = entry.action] { _actions->guard(this, action); });
+        column->addWidget(button);
+    }
+}
+
+void DashboardScreen::_listenToCounts() {
+    _countsSub = _container.listen(
+        dashboardCountsProvider,
+        [this](const vasync::AsyncValue<DashboardCounts>&,
+               const vasync::AsyncValue<DashboardCounts>& next) {
+            if (next.hasError()) {
+                _countersError->setText(failureLine(QStringLiteral("تعذر قراءة الإحصائيات: "),
+                                                    vasync::failureText(next.error()),
+                                                    next.error()));
+                _countersStack->setCurrentWidget(_countersError);
+            } else if (next.hasValue()) {
+                _familiesValue->setText(QString::number(next.value().families));
+                _personsValue->setText(QString::number(next.value().persons));
+                _aidsValue->setText(QString::number(next.value().aids));
+                _countersStack->setCurrentIndex(2);
+            } else {
+                _countersStack->setCurrentIndex(0);
+            }
+        },
+        true);
+}
+
+void DashboardScreen::_loadHintState() {
+    if (!_embedded) {
+        return;
+    }
+    const auto shown =
+        _container.read(preferencesStoreProvider)->getBool(QLatin1String(kTabsHintShownKey));
+    if (!shown.value_or(false)) {
+        _hint->show();
+    }
+}
+
+void DashboardScreen::_dismissTabsHintCard() {
+    _hint->hide();
+    _container.read(preferencesStoreProvider)->setBool(QLatin1String(kTabsHintShownKey), true);
+}
+
+void DashboardScreen::_maybeShowAnnouncement() {
+    auto service = std::make_shared<AppAnnouncementService>(
+        _container.read(firestoreProvider), _container.read(preferencesStoreProvider));
+    vasync::whenFinished(service->fetchActive(), this,
+                         [this, service](const QFuture<std::optional<AppAnnouncement>>& done) {
+                             _actions->guard(this, [&] {
+                                 const std::optional<AppAnnouncement> announcement = done.result();
+                                 if (!announcement || !service->shouldShow(*announcement)) {
+                                     return;
+                                 }
+                                 const QString id = announcement->id;
+                                 vasync::whenFinished(
+                                     AnnouncementDialog::showFor(*announcement, this), this,
+                                     [this, service, id](const QFuture<void>&) {
+                                         _actions->guard(this, [&] { service->markShown(id); });
+                                     });
+                             });
+                         });
+}
+
+void DashboardScreen::_handlePushNotificationOpen() {
+    const std::optional<QVariantMap> payload = PushMessagingService::consumePendingPayload(
+        *_container.read(preferencesStoreProvider));
+    if (payload && payload->value(QStringLiteral("type")).toString() == QLatin1String("update")) {
+        checkForUpdatesOn(_container, this, true);
+    }
+}
+
+QString DashboardScreen::_safe(const std::optional<QString>& text) {
+    const QString trimmed = text.value_or(QString()).trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("غير محدد") : trimmed;
+}
+
+QString DashboardScreen::supportMessage(const std::optional<QString>& camp,
+                                        const std::optional<QString>& delegate,
+                                        const std::optional<QString>& mobile) {
+    return QStringList{QStringLiteral("مرحبا فريق الدعم."),
+                       QStringLiteral("المخيم: ") + _safe(camp),
+                       QStringLiteral("المندوب: ") + _safe(delegate),
+                       QStringLiteral("اسم الجوال: ") + _safe(mobile),
+                       QStringLiteral("الإصدار: ") + QStringLiteral("-")}
+        .join(QLatin1Char('\n'));
+}
+
+void DashboardScreen::_openSupportWhatsApp() {
+    const AppProfilePrefs prefs = _container.read(appProfilePrefsProvider);
+    const QString message =
+        supportMessage(prefs.getCampName(), prefs.getDelegateName(), prefs.getMobileName());
+    const std::optional<QUrl> url = _container.read(appSettingsProvider).supportChatUrl(message);
+    if (!url) {
+        MessageBar::show(this, QStringLiteral("تعذر فتح واتساب."));
+        return;
+    }
+    _actions->run(_container.read(urlLauncherProvider)->launch(*url), this, [this](bool opened) {
+        if (!opened) {
+            MessageBar::show(this, QStringLiteral("تعذر فتح واتساب."));
+        }
+    });
+}
+
+void DashboardScreen::_openQuickActionsSheet() {
+    QWidget* window = this->window();
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("dashboardQuickActionsSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowFlag(Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(8);
+    const std::pair<const char*, QString> entries[] = {
+        {"quickActionNewFamily", QStringLiteral("عائلة جديدة")},
+        {"quickActionSearch", QStringLiteral("بحث")},
+        {"quickActionFilterExport", QStringLiteral("كشف حسب شرط + تصدير Excel")},
+    };
+    for (const auto& [name, text] : entries) {
+        QPushButton* entry = roleButton(QString::fromLatin1(name), text, ButtonRole::Text, sheet);
+        entry->setText(rightToLeftLine(text));
+        layout->addWidget(entry);
+        const bool newFamily = QLatin1String(name) == QLatin1String("quickActionNewFamily");
+        connect(entry, &QPushButton::clicked, this, [this, sheet, newFamily] {
+            sheet->close();
+            _actions->guard(this, [&] {
+                if (newFamily) {
+                    _push(QStringLiteral("/family/new"));
+                } else {
+                    _goSearch();
+                }
+            });
+        });
+    }
+    // At the window's foot, across its width.
+    const int width = window->width();
+    sheet->setFixedWidth(width);
+    sheet->adjustSize();
+    sheet->move(window->mapToGlobal(QPoint(0, window->height() - sheet->height())));
+    sheet->show();
+}
+
+void DashboardScreen::_goSearch() {
+    // Going may replace this screen: the router, which the container keeps, does both steps.
+    _actions->guard(this, [this] {
+        const std::shared_ptr<vrouter::Router> router = _container.read(appRouterProvider);
+        router->go(QStringLiteral("/main/home"));
+        router->push(QStringLiteral("/search"));
+    });
+}
+
+void DashboardScreen::_push(const QString& location) {
+    _actions->guard(this, [this, location] { _container.read(appRouterProvider)->push(location); });
+}
+
+void DashboardScreen::_go(const QString& location) {
+    _actions->guard(this, [this, location] { _container.read(appRouterProvider)->go(location); });
+}
