@@ -10,6 +10,7 @@
 #include "platform/xlsx/utf8_text.h"
 #include "src/core/errors/rule_error.h"
 #include "src/services/excel_import_messages.h"
+#include "src/services/xlsx_worksheet_repair.h"
 
 namespace {
 
@@ -446,6 +447,7 @@ QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes, vxlsx::ZipReadLim
     vxlsx::ZipPackage package(bytes, limits);
     const QStringList sharedStrings = _readSharedStringsFromArchive(package);
 
+    std::optional<QVector<QByteArray>> escaped;
     QVector<vxlsx::ZipReplacement> replacements;
     const QVector<vxlsx::ZipEntry>& entries = package.entries();
     for (int i = 0; i < entries.size(); ++i) {
@@ -459,13 +461,21 @@ QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes, vxlsx::ZipReadLim
         if (!styles && !worksheet) {
             continue;
         }
-        QString text = vxlsx::decodeUtf8Strict(package.read(i), entry.name);
         if (styles) {
+            const QString text = vxlsx::decodeUtf8Strict(package.read(i), entry.name);
             const QString repaired = sanitizeStylesXml(text);
             if (repaired != text) {
                 replacements.append({i, repaired.toUtf8()});
             }
-        } else if (std::optional<QByteArray> repaired = repairWorksheet(text, sharedStrings)) {
+            continue;
+        }
+        // The same repairs as sanitizeWorksheetXml, on the part's bytes: a sheet runs to tens of
+        // megabytes, and decoding it and searching the text cost most of an import's reading.
+        if (!escaped) {
+            escaped = escapedSharedStrings(sharedStrings);
+        }
+        if (std::optional<QByteArray> repaired =
+                repairWorksheetBytes(package.read(i), *escaped, entry.name)) {
             replacements.append({i, std::move(*repaired)});
         }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "platform/xlsx/utf8_text.h"
@@ -153,10 +154,37 @@ bool isUtf8(Text text) {
 
 void append(QByteArray& out, Text text) { out.append(text.data(), qsizetype(text.size())); }
 
+// An output of tens of megabytes written in pieces of a few bytes: plain copies into a buffer
+// that grows by half, with none of QByteArray::append's checks per piece.
+class ByteBuilder {
+  public:
+    explicit ByteBuilder(size_t expected) { bytes_.resize(qsizetype(expected)); }
+
+    void append(Text text) {
+        if (used_ + text.size() > size_t(bytes_.size())) {
+            bytes_.resize(qsizetype(std::max(used_ + text.size(), size_t(bytes_.size()) * 3 / 2)));
+        }
+        std::memcpy(bytes_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void appendBytes(const QByteArray& bytes) {
+        append(Text(bytes.constData(), size_t(bytes.size())));
+    }
+
+    QByteArray take() {
+        bytes_.truncate(qsizetype(used_));
+        return std::move(bytes_);
+    }
+
+  private:
+    QByteArray bytes_;
+    size_t used_ = 0;
+};
+
 // ---- style index attributes: (?<!\s)\s++s="[0-9]+", only inside markup ----
 
 std::optional<QByteArray> withoutStyleIndexes(Text text) {
-    QByteArray out;
+    std::optional<ByteBuilder> out;
     size_t copied = 0;
     size_t scanned = 0;
     bool insideTag = false;
@@ -180,27 +208,29 @@ std::optional<QByteArray> withoutStyleIndexes(Text text) {
             --start;
         }
         from = end;
-        for (; scanned < start; ++scanned) {
-            if (text[scanned] == '<') {
-                insideTag = true;
-            } else if (text[scanned] == '>') {
-                insideTag = false;
+        // The nearest '<' or '>' before the match says; looking back stops where the last
+        // look began, so the whole text is looked at once.
+        for (size_t k = start; k > scanned; --k) {
+            if (text[k - 1] == '<' || text[k - 1] == '>') {
+                insideTag = text[k - 1] == '<';
+                break;
             }
         }
+        scanned = start;
         if (!insideTag) {
             continue;
         }
-        if (out.isEmpty()) {
-            out.reserve(qsizetype(text.size()));
+        if (!out) {
+            out.emplace(text.size());
         }
-        append(out, text.substr(copied, start - copied));
+        out->append(text.substr(copied, start - copied));
         copied = end;
     }
-    if (copied == 0) {
+    if (!out) {
         return std::nullopt;
     }
-    append(out, text.substr(copied));
-    return out;
+    out->append(text.substr(copied));
+    return out->take();
 }
 
 // ---- dimension references: <dimension\s+ref="([^"]+)", case-blind ----
@@ -288,6 +318,9 @@ std::optional<QByteArray> withClampedDimensions(Text text) {
     size_t at = 0;
     while ((at = text.find('<', at)) != kNone) {
         const size_t start = at++;
+        if (at >= text.size() || (text[at] | 0x20) != 'd') {
+            continue;
+        }
         const size_t name = matchCaseBlind(text, start + 1, "dimension");
         if (name == kNone) {
             continue;
@@ -408,7 +441,7 @@ std::optional<SharedCell> sharedCellAt(Text text, size_t start) {
 }
 
 // The cell's attributes, from the blank before them, without every (?<!\s)\s++t="s", trimmed.
-void appendWithoutSharedType(QByteArray& kept, Text withBlank) {
+void appendWithoutSharedType(std::string& kept, Text withBlank) {
     size_t copied = 0;
     size_t at = 0;
     while (at < withBlank.size()) {
@@ -420,17 +453,17 @@ void appendWithoutSharedType(QByteArray& kept, Text withBlank) {
         at = skipBlanks(withBlank, at);
         const size_t type = sharedTypeAt(withBlank, at);
         if (type != kNone) {
-            append(kept, withBlank.substr(copied, run - copied));
+            kept.append(withBlank.substr(copied, run - copied));
             at += type;
             copied = at;
         }
     }
-    append(kept, withBlank.substr(copied));
+    kept.append(withBlank.substr(copied));
 }
 
 std::optional<QByteArray> withInlineCells(Text text, const QVector<QByteArray>& strings) {
-    QByteArray out;
-    QByteArray attributes;
+    std::optional<ByteBuilder> out;
+    std::string attributes;
     size_t copied = 0;
     size_t at = 0;
     while ((at = text.find('<', at)) != kNone) {
@@ -440,30 +473,31 @@ std::optional<QByteArray> withInlineCells(Text text, const QVector<QByteArray>& 
             ++at;
             continue;
         }
-        if (out.isEmpty()) {
-            out.reserve(qsizetype(text.size() + text.size() / 2 + 64));
+        if (!out) {
+            out.emplace(text.size() * 2 + 64);
         }
-        append(out, text.substr(copied, start - copied));
-        out.append("<c ");
+        out->append(text.substr(copied, start - copied));
+        out->append("<c ");
+        const Text withBlank =
+            text.substr(cell->attributes - 1, cell->attributesEnd - cell->attributes + 1);
         attributes.clear();
-        appendWithoutSharedType(
-            attributes, text.substr(cell->attributes - 1, cell->attributesEnd - cell->attributes + 1));
-        append(out, trimmed(Text(attributes.constData(), size_t(attributes.size()))));
-        out.append(" t=\"inlineStr\">");
-        append(out, text.substr(cell->formula, cell->formulaEnd - cell->formula));
-        out.append("<is><t>");
+        appendWithoutSharedType(attributes, withBlank);
+        out->append(trimmed(attributes));
+        out->append(" t=\"inlineStr\">");
+        out->append(text.substr(cell->formula, cell->formulaEnd - cell->formula));
+        out->append("<is><t>");
         const std::optional<int> index = readInt(cell->index);
         if (index && *index < strings.size()) {
-            out.append(strings.at(*index));
+            out->appendBytes(strings.at(*index));
         }
-        out.append("</t></is></c>");
+        out->append("</t></is></c>");
         copied = at = cell->end;
     }
-    if (out.isEmpty()) {
+    if (!out) {
         return std::nullopt;
     }
-    append(out, text.substr(copied));
-    return out;
+    out->append(text.substr(copied));
+    return out->take();
 }
 
 Text view(const QByteArray& bytes) { return Text(bytes.constData(), size_t(bytes.size())); }
