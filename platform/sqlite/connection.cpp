@@ -59,6 +59,11 @@ sqlite3_stmt* Connection::prepare(const QString& sql) {
 
 sqlite3_stmt* Connection::compiled(const QString& sql) {
     if (sqlite3_stmt* cached = cache_.value(sql)) {
+        // Resetting it here would cut short the row loop that is stepping it.
+        if (sqlite3_stmt_busy(cached)) {
+            throw SqliteError(SQLITE_MISUSE,
+                              QStringLiteral("The statement is still handing out its rows"), sql);
+        }
         return cached;
     }
     const QByteArray utf8 = sql.toUtf8();
@@ -155,29 +160,7 @@ ResultSet Connection::select(const QString& sql, const QVector<SqlValue>& args) 
         QVector<SqlValue> values;
         values.reserve(count);
         for (int i = 0; i < count; ++i) {
-            switch (sqlite3_column_type(stmt.get(), i)) {
-                case SQLITE_INTEGER:
-                    values.append(
-                        SqlValue(static_cast<qint64>(sqlite3_column_int64(stmt.get(), i))));
-                    break;
-                case SQLITE_FLOAT:
-                    values.append(SqlValue(sqlite3_column_double(stmt.get(), i)));
-                    break;
-                case SQLITE_TEXT: {
-                    const auto* text =
-                        reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i));
-                    values.append(
-                        SqlValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt.get(), i))));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt.get(), i));
-                    values.append(SqlValue(QByteArray(data, sqlite3_column_bytes(stmt.get(), i))));
-                    break;
-                }
-                default:
-                    values.append(SqlValue());
-            }
+            values.append(columnValue(stmt.get(), i));
         }
         rows.append(ResultRow(columns, std::move(values)));
     }
@@ -185,6 +168,20 @@ ResultSet Connection::select(const QString& sql, const QVector<SqlValue>& args) 
         fail(rc, sql);
     }
     return rows;
+}
+
+void Connection::forEachRow(const QString& sql, const QVector<SqlValue>& args,
+                            const std::function<void(const RowView&)>& onRow) {
+    Statement stmt(prepare(sql));
+    bind(stmt.get(), args, sql);
+    const RowView row(stmt.get());
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        onRow(row);
+    }
+    if (rc != SQLITE_DONE) {
+        fail(rc, sql);
+    }
 }
 
 const QString& Connection::cachedText(const void* owner, quint64 key,

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/sqlite/result_set.h"
+#include "platform/sqlite/row_view.h"
 #include "platform/sqlite/sql_value.h"
 
 struct sqlite3;
@@ -31,6 +32,12 @@ class Connection {
     // Runs one statement to its end, ignoring any rows.
     void execute(const QString& sql, const QVector<SqlValue>& args = {});
     ResultSet select(const QString& sql, const QVector<SqlValue>& args = {});
+    // Steps the statement and hands each row to onRow as it comes, building no result set.
+    // A throw from onRow ends the run and propagates; an engine error part-way through throws
+    // SqliteError after the rows before it were handed out. While it runs, the same text
+    // cannot be sent again (SqliteError SQLITE_MISUSE); other statements can.
+    void forEachRow(const QString& sql, const QVector<SqlValue>& args,
+                    const std::function<void(const RowView&)>& onRow);
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
     qint64 lastInsertRowId() const;

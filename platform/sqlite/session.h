@@ -28,6 +28,10 @@ class Session {
     ResultSet select(const QString& sql, const QVector<SqlValue>& args = {}) {
         return connection_.select(sql, args);
     }
+    void forEachRow(const QString& sql, const QVector<SqlValue>& args,
+                    const std::function<void(const RowView&)>& onRow) {
+        connection_.forEachRow(sql, args, onRow);
+    }
 
     // Inserts a companion through its table object; returns the new row id. Reports an insert
     // whenever the statement ran, also when a conflict made it insert nothing.

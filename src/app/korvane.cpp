@@ -8,8 +8,10 @@
 #include "platform/files/qt_file_dialogs.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/theme/app_theme.h"
+#include "src/core/widgets/qt_excel_file_name_prompt.h"
 #include "src/core/widgets/screen_action_runner.h"
 #include "src/data/local/db/database_providers.h"
+#include "src/services/excel_file_name_prompt.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ Korvane::Korvane(vprov::ProviderContainer& container, QWidget* parent)
     // The window system's dialogs; a test that scripts them sets its own after this.
     container.setState(fileDialogsProvider, std::shared_ptr<vfiles::FileDialogs>(
                                                 std::make_shared<vfiles::QtFileDialogs>()));
+    container.setState(excelFileNamePromptProvider, std::shared_ptr<ExcelFileNamePrompt>(
+                                                        std::make_shared<QtExcelFileNamePrompt>()));
 
     const std::shared_ptr<vrouter::Router> router = container.read(appRouterProvider);
     auto* layout = new QVBoxLayout(this);

@@ -1,18 +1,26 @@
 // Renders one location of the app, as the root view shows it, into a PNG. Runs offscreen with a
-// fresh temporary application-support folder; --pref and --flag seed the preferences first,
+// fresh temporary application-support folder; --pref, --int-pref, --list-pref and --flag seed
+// the preferences first,
 // --seed-register fills the register with a few families (--seed-details-family with one rich
 // family for its details screen, --seed-families with that many families of one or two members,
 // --seed-long-name with one family whose head's name runs to 300 characters),
 // and --click presses the named buttons of the shown screen, --type writes text into its named
 // fields and --choose picks an option of its named drop-downs, in the order given, before the
-// picture is taken; --with-dialogs draws the dialogs then open over it.
+// picture is taken; --with-dialogs draws the dialogs then open over it. --file-answer queues the
+// next answer of the file dialogs (a path, "cancel" or "hold" for one left open) in place of the
+// window system's, --sample-workbook N writes a workbook of N families and queues its path, and
+// --wait MS lets the screen run that long after the last action. --seed-aid adds two aid types
+// of today, one with a fee, and marks the first families of the register under it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +35,8 @@
 #include "src/data/local/db/dao/aid_distribution_scope_dao.h"
 #include "src/data/local/db/database_providers.h"
 #include "src/features/family/application/family_repository_providers.h"
+#include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/xlsx_test_package.h"
 #include "velmora_identity.h"
 
 namespace {
@@ -41,9 +51,10 @@ void settle(int ms) {
 int usage() {
     std::fputs(
         "usage: render_route <location> <output.png> [<width>x<height>] [--pref key=text]... "
-        "[--flag key]... [--seed-register] [--seed-details-family] [--seed-families N] "
+        "[--int-pref key=N]... [--list-pref key=a,b]... [--flag key]... [--seed-register] [--seed-details-family] [--seed-families N] "
         "[--seed-long-name] [--click objectName]... [--type objectName=text]... "
-        "[--choose objectName=option]... [--with-dialogs]\n",
+        "[--choose objectName=option]... [--with-dialogs] [--file-answer path|cancel|hold]... "
+        "[--sample-workbook N] [--wait MS] [--seed-aid]\n",
         stderr);
     return 2;
 }
@@ -230,6 +241,26 @@ void seedLongName(FamilyRepository& repository) {
     awaitResult(repository.savePerson(head, familyId));
 }
 
+// A sheet of `count` families under the usual headers, every tenth row with a short id.
+QString writeSampleWorkbook(const QString& folder, int count) {
+    QVector<testsupport::XlsxTestRow> rows{
+        {QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"), QStringLiteral("رقم الجوال"),
+         QStringLiteral("اسم الزوج/ة"), QStringLiteral("هوية الزوجة"), QStringLiteral("اسم المخيم")}};
+    for (int i = 0; i < count; ++i) {
+        rows.append({QStringLiteral("أسرة رقم %1").arg(i + 1),
+                     i % 10 == 9 ? QStringLiteral("1234") : QString::number(410000000 + i),
+                     QStringLiteral("0599%1").arg(100000 + i), QStringLiteral("زوجة %1").arg(i + 1),
+                     QString::number(420000000 + i), QStringLiteral("مخيم الأمل")});
+    }
+    const QString path = folder + QStringLiteral("/families.xlsx");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(testsupport::XlsxTestPackage().sheet(QStringLiteral("الأسر"), rows).bytes()) < 0) {
+        return QString();
+    }
+    return path;
+}
+
 // The shown widget of that name on the page or its dialogs; closed dialogs linger hidden
 // until their deletion comes round.
 template <class W>
@@ -276,6 +307,25 @@ QPixmap grabWithDialogs(QWidget& root) {
     return picture;
 }
 
+// A food parcel type without a fee and a delivery type with one; of the families seeded before,
+// the first is paid and received, the second only paid, the rest unmarked.
+void seedAid(AppDatabase& db) {
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    awaitResult(db.aidDao().upsertAidType(
+        AidTypesCompanion::insert(QStringLiteral("طرود غذائية مرحلة 3"), today, false, 0.0)));
+    const qint64 fee = awaitResult(db.aidDao().upsertAidType(
+        AidTypesCompanion::insert(QStringLiteral("مياه مع توصيل"), today, true, 10.5)));
+    const QVector<Family> families = awaitResult(db.familyDao().getAllFamilies());
+    AidDistributionScopeDao marks(db);
+    if (!families.isEmpty()) {
+        awaitResult(marks.markPaid(today, fee, families.last().id, true));
+        awaitResult(marks.markReceived(today, fee, families.last().id, true));
+    }
+    if (families.size() > 1) {
+        awaitResult(marks.markPaid(today, fee, families[families.size() - 2].id, true));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,7 +362,11 @@ int main(int argc, char** argv) {
     bool seed = false;
     bool seedDetails = false;
     bool seedLong = false;
+    bool seedAidTypes = false;
     bool withDialogs = false;
+    int waitMs = 0;
+    auto fileDialogs = std::make_shared<testsupport::ScriptedFileDialogs>();
+    bool scriptedDialogs = false;
     vprov::ProviderContainer container;
     const auto store = container.read(preferencesStoreProvider);
     while (!args.isEmpty()) {
@@ -324,6 +378,27 @@ int main(int argc, char** argv) {
                 return usage();
             }
             store->setString(pair.left(eq), pair.mid(eq + 1));
+        } else if ((arg == QLatin1String("--int-pref") || arg == QLatin1String("--list-pref")) &&
+                   !args.isEmpty()) {
+            // --int-pref key=N; --list-pref key=a,b,c (an empty value is an empty list).
+            const QString pair = args.takeFirst();
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq <= 0) {
+                return usage();
+            }
+            const QString value = pair.mid(eq + 1);
+            if (arg == QLatin1String("--int-pref")) {
+                bool ok = false;
+                const qint64 n = value.toLongLong(&ok);
+                if (!ok) {
+                    return usage();
+                }
+                store->setInt(pair.left(eq), n);
+            } else {
+                store->setStringList(pair.left(eq), value.isEmpty()
+                                                        ? QStringList()
+                                                        : value.split(QLatin1Char(',')));
+            }
         } else if (arg == QLatin1String("--flag") && !args.isEmpty()) {
             store->setBool(args.takeFirst(), true);
         } else if (arg == QLatin1String("--seed-register")) {
@@ -332,6 +407,8 @@ int main(int argc, char** argv) {
             seedDetails = true;
         } else if (arg == QLatin1String("--seed-long-name")) {
             seedLong = true;
+        } else if (arg == QLatin1String("--seed-aid")) {
+            seedAidTypes = true;
         } else if (arg == QLatin1String("--with-dialogs")) {
             withDialogs = true;
         } else if (arg == QLatin1String("--seed-families") && !args.isEmpty()) {
@@ -339,6 +416,26 @@ int main(int argc, char** argv) {
             if (families <= 0) {
                 return usage();
             }
+        } else if (arg == QLatin1String("--file-answer") && !args.isEmpty()) {
+            const QString answer = args.takeFirst();
+            if (answer == QLatin1String("cancel")) {
+                fileDialogs->cancel();
+            } else if (answer == QLatin1String("hold")) {
+                fileDialogs->hold();
+            } else {
+                fileDialogs->answer(QDir(answer).isAbsolute() ? answer : home.filePath(answer));
+            }
+            scriptedDialogs = true;
+        } else if (arg == QLatin1String("--sample-workbook") && !args.isEmpty()) {
+            const int rows = args.takeFirst().toInt();
+            const QString path = rows > 0 ? writeSampleWorkbook(home.path(), rows) : QString();
+            if (path.isEmpty()) {
+                return usage();
+            }
+            fileDialogs->answer(path);
+            scriptedDialogs = true;
+        } else if (arg == QLatin1String("--wait") && !args.isEmpty()) {
+            waitMs = std::max(0, args.takeFirst().toInt());
         } else if (arg == QLatin1String("--click") && !args.isEmpty()) {
             actions.append({Act::Click, args.takeFirst(), {}});
         } else if ((arg == QLatin1String("--type") || arg == QLatin1String("--choose")) &&
@@ -394,8 +491,20 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (seedAidTypes) {
+        try {
+            seedAid(*container.read(appDatabaseProvider));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
+            return 1;
+        }
+    }
     {
         Korvane root(container);
+        if (scriptedDialogs) {
+            container.setState(fileDialogsProvider,
+                               std::shared_ptr<vfiles::FileDialogs>(fileDialogs));
+        }
         root.resize(size);
         root.show();
         settle(100);
@@ -408,12 +517,18 @@ int main(int argc, char** argv) {
             const QString& name = action.name;
             if (action.act == Act::Type) {
                 auto* field = shownChild<QLineEdit>(page, name);
-                if (!field) {
+                // A multi-line field (the message fields) takes the text as well.
+                auto* textField = field ? nullptr : shownChild<QPlainTextEdit>(page, name);
+                if (!field && !textField) {
                     std::fprintf(stderr, "render_route: no field %s\n", qPrintable(name));
                     status = 1;
                     break;
                 }
-                field->setText(action.text);
+                if (field) {
+                    field->setText(action.text);
+                } else {
+                    textField->setPlainText(action.text);
+                }
                 settle(50);
                 continue;
             }
@@ -431,7 +546,13 @@ int main(int argc, char** argv) {
                 settle(50);
                 continue;
             }
+            // A button of a dialog that is still on its way (after a dry run, say) gets a while.
             auto* button = shownChild<QAbstractButton>(page, name);
+            for (QDeadlineTimer patience(10000); !button && !patience.hasExpired();) {
+                settle(50);
+                page = container.read(appRouterProvider)->currentPage();
+                button = shownChild<QAbstractButton>(page, name);
+            }
             if (!button) {
                 std::fprintf(stderr, "render_route: no button %s\n", qPrintable(name));
                 status = 1;
@@ -439,6 +560,9 @@ int main(int argc, char** argv) {
             }
             button->click();
             settle(250);
+        }
+        if (waitMs > 0) {
+            settle(waitMs);
         }
         const QPixmap picture = withDialogs ? grabWithDialogs(root) : root.grab();
         if (status == 0 && !picture.save(output, "PNG")) {

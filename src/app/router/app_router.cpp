@@ -4,16 +4,19 @@
 
 #include "platform/router/parse_id.h"
 #include "src/app/router/app_error_page.h"
-#include "src/core/widgets/placeholder_screen.h"
 #include "src/features/about/presentation/about_screen.h"
+#include "src/features/aid_distribution/presentation/aid_distribution_screen.h"
 #include "src/features/dashboard/presentation/dashboard_screen.h"
 #include "src/features/family/presentation/family_details_screen.h"
 #include "src/features/family/presentation/add_family_screen.h"
 #include "src/features/home/presentation/family_list_screen.h"
+#include "src/features/import_export/presentation/settings_export_screen.h"
+#include "src/features/import_export/presentation/settings_import_export_screen.h"
 #include "src/features/main/presentation/main_shell_screen.h"
 #include "src/features/onboarding/presentation/onboarding_screen.h"
 #include "src/features/search/presentation/search_screen.h"
 #include "src/features/settings/presentation/settings_screen.h"
+#include "src/features/sms_batch/presentation/sms_batch_screen.h"
 #include "src/features/splash/presentation/splash_screen.h"
 
 namespace {
@@ -22,13 +25,6 @@ using vrouter::Route;
 using vrouter::RouteState;
 
 const QString kMainShellPageKey = QStringLiteral("mainShell");
-
-// Screens whose own issue has not landed yet.
-QWidget* placeholder(vprov::ProviderContainer& container, const QString& objectName,
-                     const QString& title, bool embedded = false) {
-    return new PlaceholderScreen(objectName, title, embedded,
-                                 [&container] { container.read(appRouterProvider)->back(); });
-}
 
 QList<Route> appRoutes(vprov::ProviderContainer& c) {
     const auto mainShellKey = [](const RouteState&) {
@@ -65,13 +61,11 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          }},
         {QStringLiteral("/settings-import-export"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("settingsImportExportScreen"),
-                                QStringLiteral("الاستيراد"));
+             return new SettingsImportExportScreen(c);
          }},
         {QStringLiteral("/settings-export"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("settingsExportScreen"),
-                                QStringLiteral("تصدير إلى Excel"));
+             return new SettingsExportScreen(c);
          }},
         {QStringLiteral("/home"),
          [&c](const RouteState&) {
@@ -87,13 +81,11 @@ QList<Route> appRoutes(vprov::ProviderContainer& c) {
          }},
         {QStringLiteral("/aid-distribution"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("aidDistributionScreen"),
-                                QStringLiteral("توزيع المساعدات"));
+             return new AidDistributionScreen(c, false);
          }},
         {QStringLiteral("/sms-batch"),
          [&c](const RouteState&) {
-             return placeholder(c, QStringLiteral("smsBatchScreen"),
-                                QStringLiteral("الإرسال الجماعي SMS"));
+             return new SmsBatchScreen(c);
          }},
         {QStringLiteral("/family/new"),
          [&c](const RouteState&) {

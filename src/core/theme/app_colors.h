@@ -39,6 +39,10 @@ struct AppColors {
     QColor navigationBarBackground{0xF1, 0xF4, 0xFA};
     QColor navigationItemHover{0xE6, 0xEB, 0xF3};
     QColor floatingShadow{0x00, 0x00, 0x00, 0x28};
+    // The amber of the import dialogs' notices (a stopped run, rows left out).
+    QColor notice{0xB2, 0x6A, 0x00};
+    // The green of the done marks (received, paid).
+    QColor success{0x2E, 0x7D, 0x32};
 };
 
 // The one scheme every widget draws with.

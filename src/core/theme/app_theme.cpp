@@ -180,6 +180,46 @@ QLabel[cardHeading="true"] { color: %2; }
                           .arg(c.primary.green())
                           .arg(c.primary.blue()),
                       rgb(c.onSurface), rgb(c.onSurfaceVariant));
+    // The import screen's choice cards and options sheet, the tones of the import dialogs' lines,
+    // and the export screen's outlined button.
+    sheet += QStringLiteral(R"(
+QPushButton[importChoiceCard="true"] {
+    background: %1; border: 1px solid %2; border-radius: 16px; text-align: right; padding: 0;
+}
+QPushButton[importChoiceCard="true"]:hover, QPushButton[importChoiceCard="true"]:focus {
+    border: 1px solid %3;
+}
+QPushButton[importChoiceCard="true"][emphasised="true"] { background: %4; border: 1px solid %3; }
+QPushButton[importChoiceCard="true"] QLabel { color: %5; background: transparent; }
+QPushButton[importChoiceCard="true"] QLabel[importChoiceSubtitle="true"] { color: %6; }
+QPushButton[importChoiceCard="true"] QLabel:disabled { color: %7; }
+QLabel[importChoiceBadge="true"] { background: %8; border-radius: 22px; }
+QPushButton[emphasised="true"] QLabel[importChoiceBadge="true"] { background: %1; }
+QPushButton[importChoiceCard="true"][sheetEntry="true"] { border: none; background: transparent; }
+QPushButton[importChoiceCard="true"][sheetEntry="true"]:hover,
+QPushButton[importChoiceCard="true"][sheetEntry="true"]:focus { background: %9; border-radius: 12px; }
+QFrame#importOptionsPanel { background: %1; border-top-left-radius: 20px; border-top-right-radius: 20px; }
+QFrame#importOptionsHandle { background: %2; border-radius: 2px; }
+)")
+                 .arg(rgb(c.surface), rgb(c.outlineVariant), rgb(c.primary),
+                      rgb(c.primaryContainer), rgb(c.onSurface), rgb(c.onSurfaceVariant),
+                      rgb(c.disabledContent), rgb(c.surfaceVariant), rgb(c.primaryHover));
+    sheet += QStringLiteral(R"(
+QLabel[importTone="strong"] { font-weight: bold; }
+QLabel[importTone="notice"] { color: %1; }
+QLabel[importTone="alert"] { color: %2; }
+QLabel[importTone="details"] { color: %3; font-size: 12px; }
+QLabel[importTone="box"] { background: %4; border-radius: 8px; padding: 8px; }
+QPushButton[familyExportCta="true"] {
+    background: transparent; color: %5; border: 1px solid %5; border-radius: 8px;
+    min-height: 46px; max-height: 46px; padding: 0 16px;
+}
+QPushButton[familyExportCta="true"]:hover { background: %6; }
+QPushButton[familyExportCta="true"]:disabled { color: %7; border: 1px solid %8; }
+)")
+                 .arg(rgb(c.notice), rgb(c.error), rgb(c.onSurfaceVariant),
+                      rgb(c.secondaryContainer), rgb(c.primary), rgb(c.primaryHover),
+                      rgb(c.disabledContent), rgb(c.outlineVariant));
     return sheet;
 }
 

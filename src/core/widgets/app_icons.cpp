@@ -113,6 +113,40 @@ void drawGlyph(QPainter& p, AppIcon icon, const QColor& color) {
             p.drawEllipse(QPointF(12, 12), 5.5, 5.5);
             break;
         }
+        case AppIcon::Table:
+            p.drawRoundedRect(QRectF(4, 5, 16, 14), 1.5, 1.5);
+            p.drawLine(QPointF(4, 9.5), QPointF(20, 9.5));
+            p.drawLine(QPointF(4, 14), QPointF(20, 14));
+            p.drawLine(QPointF(10, 5), QPointF(10, 19));
+            break;
+        case AppIcon::Download:
+            p.drawLine(QPointF(12, 4), QPointF(12, 15));
+            p.drawPolyline(QPolygonF({QPointF(7.5, 10.5), QPointF(12, 15), QPointF(16.5, 10.5)}));
+            p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(5, 19.5), QPointF(19, 19.5),
+                                      QPointF(19, 16)}));
+            break;
+        case AppIcon::Upload:
+            p.drawLine(QPointF(12, 15), QPointF(12, 4));
+            p.drawPolyline(QPolygonF({QPointF(7.5, 8.5), QPointF(12, 4), QPointF(16.5, 8.5)}));
+            p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(5, 19.5), QPointF(19, 19.5),
+                                      QPointF(19, 16)}));
+            break;
+        case AppIcon::ImportExport:
+            p.drawLine(QPointF(8, 19), QPointF(8, 5));
+            p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(8, 5), QPointF(11.5, 8.5)}));
+            p.drawLine(QPointF(16, 5), QPointF(16, 19));
+            p.drawPolyline(QPolygonF({QPointF(12.5, 15.5), QPointF(16, 19), QPointF(19.5, 15.5)}));
+            break;
+        case AppIcon::Support: {
+            p.drawArc(QRectF(5, 4.5, 14, 14), 0, 180 * 16);
+            p.drawRoundedRect(QRectF(4, 11, 3.5, 5.5), 1.2, 1.2);
+            p.drawRoundedRect(QRectF(16.5, 11, 3.5, 5.5), 1.2, 1.2);
+            QPainterPath mic;
+            mic.moveTo(18.25, 16.5);
+            mic.quadTo(18.25, 20, 13, 20);
+            p.drawPath(mic);
+            break;
+        }
     }
 }
 

@@ -21,6 +21,11 @@ enum class AppIcon {
     Aid,
     Filter,
     Settings,
+    Table,
+    Download,
+    Upload,
+    ImportExport,
+    Support,
 };
 
 // Drawn in `color`, or in the theme's on-surface-variant tone without one.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,6 +81,13 @@ class DashboardTest : public ::testing::Test {
     QString counter(DashboardScreen* screen, const char* tile) {
         auto* label = screen->findChild<QLabel*>(QLatin1String(tile) + QStringLiteral("Value"));
         return label ? label->text() : QString();
+    }
+    QWidget* openQuickActions(DashboardScreen* screen) {
+        QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("dashboardQuickActionsButton")),
+                          Qt::LeftButton);
+        AppHarness::settle();
+        auto* sheet = app_.root()->findChild<QWidget*>(QStringLiteral("dashboardQuickActionsSheet"));
+        return sheet && sheet->isVisible() ? sheet : nullptr;
     }
     AnnouncementDialog* announcement(DashboardScreen* screen) {
         testsupport::waitUntil([&] { return screen->findChild<AnnouncementDialog*>(); }, 3000);
@@ -216,6 +224,90 @@ TEST_F(DashboardTest, AnnouncementAlreadySeenIsNotShownAgain) {
     testsupport::drainEvents(50);
     EXPECT_EQ(screen->findChild<AnnouncementDialog*>(), nullptr);
     EXPECT_EQ(documentReads(), 1);
+}
+
+TEST_F(DashboardTest, QuickActionsSheetEntriesCloseItThenGoWhereTheySay) {
+    struct Case {
+        const char* entry;
+        const char* location;
+    };
+    for (const Case& c : {Case{"quickActionNewFamily", "/family/new"},
+                          Case{"quickActionSearch", "/search"},
+                          Case{"quickActionFilterExport", "/search"}}) {
+        DashboardScreen* screen = open();
+        ASSERT_NE(screen, nullptr) << c.entry;
+        QPointer<QWidget> sheet = openQuickActions(screen);
+        ASSERT_NE(sheet, nullptr) << c.entry;
+        // Across the window's width, at its foot.
+        EXPECT_EQ(sheet->geometry(), app_.root()->rect()) << c.entry;
+        auto* panel = sheet->findChild<QWidget*>(QStringLiteral("dashboardQuickActionsPanel"));
+        EXPECT_EQ(panel->geometry().bottom(), sheet->rect().bottom()) << c.entry;
+        EXPECT_EQ(panel->width(), sheet->width()) << c.entry;
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QLatin1String(c.entry)), Qt::LeftButton);
+        AppHarness::settle();
+        EXPECT_TRUE(sheet.isNull()) << c.entry;
+        EXPECT_EQ(app_.location(), QLatin1String(c.location)) << c.entry;
+    }
+}
+
+TEST_F(DashboardTest, AClickOutsideTheSheetOrEscClosesItWithNothingDone) {
+    DashboardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QPointer<QWidget> sheet = openQuickActions(screen);
+    ASSERT_NE(sheet, nullptr);
+    // Over the screen's own "new family" button, which must not take the click.
+    auto* underneath = screen->findChild<QPushButton*>(QStringLiteral("dashboardNewFamilyButton"));
+    const QPoint over = underneath->mapTo(app_.root(), underneath->rect().center());
+    auto* panel = sheet->findChild<QWidget*>(QStringLiteral("dashboardQuickActionsPanel"));
+    ASSERT_FALSE(panel->geometry().contains(over));
+    QTest::mouseClick(sheet, Qt::LeftButton, Qt::NoModifier, over);
+    AppHarness::settle();
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_EQ(app_.location(), QStringLiteral("/main/dashboard"));
+
+    sheet = openQuickActions(screen);
+    ASSERT_NE(sheet, nullptr);
+    panel = sheet->findChild<QWidget*>(QStringLiteral("dashboardQuickActionsPanel"));
+    // A press on the panel between its entries keeps it open.
+    QTest::mouseClick(sheet, Qt::LeftButton, Qt::NoModifier, panel->geometry().topLeft() + QPoint(4, 4));
+    AppHarness::settle();
+    ASSERT_FALSE(sheet.isNull());
+    // Tab goes round the entries without leaving the sheet.
+    const auto focused = [&] { return sheet->focusWidget() ? sheet->focusWidget()->objectName() : QString(); };
+    for (const char* expected : {"quickActionNewFamily", "quickActionSearch", "quickActionFilterExport",
+                                 "quickActionNewFamily"}) {
+        QTest::keyClick(sheet, Qt::Key_Tab);
+        EXPECT_EQ(focused(), QLatin1String(expected));
+    }
+    QTest::keyClick(sheet, Qt::Key_Backtab);
+    EXPECT_EQ(focused(), QStringLiteral("quickActionFilterExport"));
+    QTest::keyClick(sheet->findChild<QPushButton*>(QStringLiteral("quickActionSearch")), Qt::Key_Escape);
+    AppHarness::settle();
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_EQ(app_.location(), QStringLiteral("/main/dashboard"));
+}
+
+TEST_F(DashboardTest, AFailingCountShowsItsErrorLineAndTheRestWorks) {
+    DashboardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counter(screen, "dashboardAidsTile") == "0"; }));
+    AppDatabase& db = *app_.container().read(appDatabaseProvider);
+    testsupport::await(db.connection().execute(QStringLiteral("DROP TABLE aid_distribution")));
+    FamilyDraft family;
+    family.headName = QStringLiteral("سالم");
+    family.headId = QStringLiteral("123456789");
+    testsupport::await(app_.container().read(familyRepositoryProvider)->createFamilyOnly(family));
+
+    auto* error = screen->findChild<QLabel*>(QStringLiteral("dashboardCountersError"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return error->isVisible(); }));
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("تعذر قراءة الإحصائيات: ")))
+        << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains(QStringLiteral("aid_distribution"))) << error->text().toStdString();
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardFamiliesTile"))->isVisible());
+
+    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("dashboardAboutButton")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return app_.location() == QStringLiteral("/about"); }));
 }
 
 }  // namespace

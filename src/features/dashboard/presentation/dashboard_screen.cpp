@@ -1,11 +1,16 @@
 #include "src/features/dashboard/presentation/dashboard_screen.h"
 
-#include <QDialog>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/async/when_finished.h"
 #include "platform/launcher/url_launcher.h"
@@ -66,6 +71,100 @@ QWidget* counterTile(const QString& objectName, const QString& label, QLabel** v
     layout->addWidget(caption);
     return frame;
 }
+
+// A modal bottom sheet laid over the whole window: a press outside its panel, or Esc, closes it
+// with nothing done; Tab stays among its entries.
+class QuickActionsSheet : public QWidget {
+  public:
+    explicit QuickActionsSheet(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("dashboardQuickActionsSheet"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_NoMousePropagation);
+        setFocusPolicy(Qt::StrongFocus);
+        _panel = new CardFrame(this);
+        _panel->setObjectName(QStringLiteral("dashboardQuickActionsPanel"));
+        _layout = new QVBoxLayout(_panel);
+        _layout->setContentsMargins(16, 16, 16, 16);
+        _layout->setSpacing(8);
+        window->installEventFilter(this);
+        hide();
+    }
+
+    QPushButton* addEntry(const QString& objectName, const QString& text) {
+        QPushButton* entry = roleButton(objectName, text, ButtonRole::Text, _panel);
+        entry->setText(rightToLeftLine(text));
+        _layout->addWidget(entry);
+        _entries.append(entry);
+        return entry;
+    }
+
+    void open() {
+        _returnFocus = QApplication::focusWidget();
+        show();
+        _place();
+        raise();
+        // The sheet itself takes the focus, so that no entry looks chosen; Tab reaches them.
+        setFocus(Qt::PopupFocusReason);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
+            _place();
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 0x73));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (!_panel->geometry().contains(event->position().toPoint())) {
+            close();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            close();
+        }
+        event->accept();
+    }
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        if (_returnFocus) {
+            _returnFocus->setFocus(Qt::PopupFocusReason);
+        }
+    }
+    bool focusNextPrevChild(bool next) override {
+        if (_entries.isEmpty()) {
+            return true;
+        }
+        const qsizetype at = _entries.indexOf(focusWidget());
+        const qsizetype count = _entries.size();
+        const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+        _entries[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+  private:
+    // At the window's foot, across its width.
+    void _place() {
+        QWidget* window = parentWidget();
+        setGeometry(window->rect());
+        const int height = std::min(
+            std::max(_panel->heightForWidth(width()), _panel->sizeHint().height()), this->height());
+        _panel->setGeometry(0, this->height() - height, width(), height);
+    }
+
+    CardFrame* _panel = nullptr;
+    QVBoxLayout* _layout = nullptr;
+    QList<QPushButton*> _entries;
+    QPointer<QWidget> _returnFocus;
+};
 
 }  // namespace
 
@@ -153,6 +252,7 @@ QWidget* DashboardScreen::_hintCard() {
     QLabel* text = arabicLine(QStringLiteral("dashboardTabsHintText"),
                               QStringLiteral("التبويبات بالأسفل: اللوحة، العائلات، توزيع المساعدات، الإعدادات."),
                               frame, 14);
+    text->setAlignment(kArabicAlignment | Qt::AlignVCenter);
     auto* icon = new QLabel(frame);
     icon->setPixmap(appIcon(AppIcon::CheckCircle).pixmap(22, 22));
     row->addWidget(gotIt);
@@ -338,24 +438,16 @@ void DashboardScreen::_openSupportWhatsApp() {
 }
 
 void DashboardScreen::_openQuickActionsSheet() {
-    QWidget* window = this->window();
-    auto* sheet = new QDialog(this);
-    sheet->setObjectName(QStringLiteral("dashboardQuickActionsSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowFlag(Qt::FramelessWindowHint);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
+    auto* sheet = new QuickActionsSheet(window());
+    // The sheet lives on the window: it must not outlast the screen whose actions it holds.
+    connect(this, &QObject::destroyed, sheet, &QObject::deleteLater);
     const std::pair<const char*, QString> entries[] = {
         {"quickActionNewFamily", QStringLiteral("عائلة جديدة")},
         {"quickActionSearch", QStringLiteral("بحث")},
         {"quickActionFilterExport", QStringLiteral("كشف حسب شرط + تصدير Excel")},
     };
     for (const auto& [name, text] : entries) {
-        QPushButton* entry = roleButton(QString::fromLatin1(name), text, ButtonRole::Text, sheet);
-        entry->setText(rightToLeftLine(text));
-        layout->addWidget(entry);
+        QPushButton* entry = sheet->addEntry(QString::fromLatin1(name), text);
         const bool newFamily = QLatin1String(name) == QLatin1String("quickActionNewFamily");
         connect(entry, &QPushButton::clicked, this, [this, sheet, newFamily] {
             sheet->close();
@@ -368,12 +460,7 @@ void DashboardScreen::_openQuickActionsSheet() {
             });
         });
     }
-    // At the window's foot, across its width.
-    const int width = window->width();
-    sheet->setFixedWidth(width);
-    sheet->adjustSize();
-    sheet->move(window->mapToGlobal(QPoint(0, window->height() - sheet->height())));
-    sheet->show();
+    sheet->open();
 }
 
 void DashboardScreen::_goSearch() {

@@ -92,6 +92,7 @@ FamilyListScreen::FamilyListScreen(vprov::ProviderContainer& container, bool emb
 
     _actions->guard(this, [this] { _listenToProviders(); });
     _listenToResult();
+    _listenToSmsSnapshot();
 }
 
 FamilyListScreen::~FamilyListScreen() {
@@ -101,6 +102,7 @@ FamilyListScreen::~FamilyListScreen() {
     _summarySub.cancel();
     _countersSub.cancel();
     _campSub.cancel();
+    _smsSnapshotSub.cancel();
 }
 
 void FamilyListScreen::_listenToProviders() {
@@ -211,10 +213,11 @@ QWidget* FamilyListScreen::_buildBody() {
     column->addWidget(_buildSearchField(content));
 
     // The bulk SMS progress card's place.
-    auto* smsProgress = new QWidget(content);
-    smsProgress->setObjectName(QStringLiteral("familyListSmsProgressSlot"));
-    smsProgress->hide();
-    column->addWidget(smsProgress);
+    _smsProgressSlot = new QWidget(content);
+    _smsProgressSlot->setObjectName(QStringLiteral("familyListSmsProgressSlot"));
+    (new QVBoxLayout(_smsProgressSlot))->setContentsMargins(0, 0, 0, 0);
+    _smsProgressSlot->hide();
+    column->addWidget(_smsProgressSlot);
 
     column->addWidget(_buildButtonsRow(content));
 
@@ -234,8 +237,7 @@ QWidget* FamilyListScreen::_buildBody() {
             }
         });
     });
-    actions->addStretch();
-    actions->addWidget(_clearButton);
+    _buildGroupActions(_actionRow);
     column->addWidget(_actionRow);
 
     auto* section = plainLabel(QStringLiteral("familyListSectionTitle"), content);
@@ -363,6 +365,9 @@ QWidget* FamilyListScreen::_buildButtonsRow(QWidget* parent) {
     // The bulk SMS button's place, the equal other half of the row.
     auto* smsSlot = new QWidget(row);
     smsSlot->setObjectName(QStringLiteral("familyListSmsButtonSlot"));
+    auto* smsLayout = new QVBoxLayout(smsSlot);
+    smsLayout->setContentsMargins(0, 0, 0, 0);
+    smsLayout->addWidget(_buildSmsButton(smsSlot));
     QPushButton* search = roleButton(QStringLiteral("familyListAdvancedSearch"),
                                      QStringLiteral("بحث متقدم"), ButtonRole::Outlined, row);
     search->setIcon(appIcon(AppIcon::Tune, appColors().primary));
@@ -632,6 +637,7 @@ void FamilyListScreen::_updateActionRow() {
                                    : QStringLiteral("مسح الفلاتر"));
     _clearButton->setVisible(filtered || selected);
     _actionRow->setVisible(filtered || selected);
+    _updateGroupActions(filtered, selected, _selectionMode ? _selectedVisibleCount() : 0);
 }
 
 void FamilyListScreen::_clearFilters() {

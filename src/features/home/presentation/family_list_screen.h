@@ -13,6 +13,7 @@
 #include "platform/providers/providers.h"
 #include "src/data/local/models/family_with_filter_match.h"
 #include "src/features/home/presentation/family_list_order.h"
+#include "src/features/sms_batch/application/sms_batch_models.h"
 
 class AppBar;
 class BusySpinner;
@@ -61,6 +62,9 @@ class FamilyListScreen : public QWidget {
     void _clearFilters();
     void _toggleSelection(qint64 familyId);
     void _clearSelection();
+    bool exporting() const { return _exporting; }
+    bool smsStarting() const { return _smsStarting; }
+    const QList<SmsExcludedRecipient>& lastExcluded() const { return _lastExcluded; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +93,23 @@ class FamilyListScreen : public QWidget {
     void _onCardTapped(qint64 familyId);
     void _push(const QString& location);
 
+    // The group actions on the shown families (family_list_screen_actions.cpp).
+    class SmsProgressCard;
+    QVector<Family> _shownFamilies() const;
+    QList<qint64> _targetFamilyIds(const QVector<Family>& families) const;
+    QWidget* _buildSmsButton(QWidget* parent);
+    void _buildGroupActions(QWidget* actionRow);
+    void _updateGroupActions(bool filtered, bool selected, int k);
+    void _listenToSmsSnapshot();
+    void _showSmsProgress();
+    void _exportVisible(const QVector<Family>& families);
+    void _sendScopeToAid(const QVector<Family>& families);
+    void _openSmsDialog(const std::optional<SmsBatchSnapshot>& snapshot,
+                        const QVector<Family>& families);
+    void _confirmAndStartBulkSms(const QString& message, const QVector<Family>& families);
+    void _cancelSmsBatch();
+    void _showExcludedSmsItemsDialog(const SmsBatchSnapshot& snapshot);
+
     vprov::ProviderContainer& _container;
     const bool _embedded;
     // Shows what a handler throws, in its whole text form.
@@ -110,12 +131,17 @@ class FamilyListScreen : public QWidget {
     bool _hasResult = false;
     bool _rangeClampPending = false;
     std::optional<QString> _summary;
+    bool _exporting = false;
+    bool _smsStarting = false;
+    QList<SmsExcludedRecipient> _lastExcluded;
+    std::optional<SmsBatchSnapshot> _smsSnapshot;
 
     vasync::Subscription _filterSub;
     vasync::Subscription _resultSub;
     vasync::Subscription _summarySub;
     vasync::Subscription _countersSub;
     vasync::Subscription _campSub;
+    vasync::Subscription _smsSnapshotSub;
 
     AppBar* _appBar = nullptr;
     QScrollArea* _scrollController = nullptr;
@@ -131,6 +157,11 @@ class FamilyListScreen : public QWidget {
     QToolButton* _clearSearch = nullptr;
     QWidget* _actionRow = nullptr;
     QPushButton* _clearButton = nullptr;
+    QPushButton* _sendToAidButton = nullptr;
+    QPushButton* _exportButton = nullptr;
+    QPushButton* _smsButton = nullptr;
+    QWidget* _smsProgressSlot = nullptr;
+    SmsProgressCard* _smsProgressCard = nullptr;
     QStackedWidget* _resultState = nullptr;
     BusySpinner* _resultLoading = nullptr;
     QLabel* _resultError = nullptr;

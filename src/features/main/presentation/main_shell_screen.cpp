@@ -8,9 +8,9 @@
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/widgets/bottom_navigation_bar.h"
-#include "src/core/widgets/placeholder_screen.h"
 #include "src/core/widgets/screen_action_runner.h"
 #include "src/core/widgets/screen_update_prompt.h"
+#include "src/features/aid_distribution/presentation/aid_distribution_screen.h"
 #include "src/features/dashboard/presentation/dashboard_screen.h"
 #include "src/features/home/presentation/family_list_screen.h"
 #include "src/features/settings/presentation/settings_screen.h"
@@ -105,7 +105,7 @@ QWidget* MainShellScreen::tabScreen(int index) const {
     return stack_->widget(index);
 }
 
-// The tab screens of later work stand in as placeholders, built embedded.
+// The four tab screens, built embedded.
 QWidget* MainShellScreen::buildTabScreen(int index) {
     switch (index) {
         case 0:
@@ -113,8 +113,7 @@ QWidget* MainShellScreen::buildTabScreen(int index) {
         case 1:
             return new FamilyListScreen(container_, true);
         case 2:
-            return new PlaceholderScreen(QStringLiteral("aidDistributionScreen"),
-                                         QStringLiteral("توزيع المساعدات"), true);
+            return new AidDistributionScreen(container_, true);
         default:
             return new SettingsScreen(container_, true);
     }

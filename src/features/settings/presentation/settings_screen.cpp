@@ -313,6 +313,7 @@ QWidget* SettingsScreen::_settingsSection(const QString& objectName, const QStri
     headerIcon->setPixmap(appIcon(sensitive ? AppIcon::Delete : AppIcon::Settings, color).pixmap(20, 20));
     auto* headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(12, 0, 12, 8);
+    headerRow->setSpacing(6);
     headerRow->addStretch();
     headerRow->addWidget(header);
     headerRow->addWidget(headerIcon);

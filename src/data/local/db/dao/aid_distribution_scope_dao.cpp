@@ -1,5 +1,8 @@
 #include "src/data/local/db/dao/aid_distribution_scope_dao.h"
 
+#include <exception>
+#include <functional>
+
 #include "src/data/local/db/app_database.h"
 #include "src/data/local/db/companions.h"
 #include "src/data/local/db/dao/aid_target_dao.h"
@@ -38,7 +41,133 @@ QString scopedFamiliesSql(AidScopeFilter filter) {
            QLatin1String("\nORDER BY f.head_name COLLATE NOCASE ASC\n");
 }
 
+struct MarkState {
+    bool received = false;
+    bool paid = false;
+};
+
+MarkState markStateOf(vsql::Session& s, const QString& date, qint64 aidTypeId, qint64 familyId) {
+    const vsql::ResultSet rows =
+        s.select(QStringLiteral("SELECT received, paid_fee FROM aid_distribution\n"
+                                "WHERE aid_type_id = ? AND aid_date = ? AND family_id = ?"),
+                 {aidTypeId, date, familyId});
+    if (rows.isEmpty()) {
+        return {};
+    }
+    return {rows.first().value(QStringLiteral("received")).toInt() == 1,
+            rows.first().value(QStringLiteral("paid_fee")).toInt() == 1};
+}
+
+void writeMark(vsql::Session& s, const AppDatabase& db, const QString& date, qint64 aidTypeId,
+               qint64 familyId, bool received, bool value) {
+    insertMarkRow(s, db, date, aidTypeId, familyId);
+    AidDistributionCompanion change;
+    if (received) {
+        change.received = value;
+    } else {
+        change.paidFee = value;
+    }
+    s.update(db.aidDistribution(), change,
+             QStringLiteral("aid_type_id = ? AND aid_date = ? AND family_id = ?"),
+             {aidTypeId, date, familyId});
+}
+
+// One family's mark inside a bulk unit: its row made when `insertRow`, then the mark set where
+// `condition` (on the row as stored) holds. True when the family was marked. When the update
+// fails after a new row went in, that row goes again, so the family stays as it was.
+bool markOne(vsql::Session& s, const AppDatabase& db, const QString& date, qint64 aidTypeId,
+             qint64 familyId, bool received, bool insertRow, const QString& condition) {
+    qint64 newRow = 0;
+    if (insertRow) {
+        const qint64 rowId = s.insert(db.aidDistribution(),
+                                      AidDistributionCompanion::insert(familyId, aidTypeId, date,
+                                                                       false, false),
+                                      vsql::InsertMode::InsertOrIgnore);
+        newRow = s.connection().changes() > 0 ? rowId : 0;
+    }
+    AidDistributionCompanion change;
+    if (received) {
+        change.received = true;
+    } else {
+        change.paidFee = true;
+    }
+    try {
+        return s.update(db.aidDistribution(), change,
+                        QStringLiteral("aid_type_id = ? AND aid_date = ? AND family_id = ? AND ") +
+                            condition,
+                        {aidTypeId, date, familyId}) > 0;
+    } catch (...) {
+        if (newRow != 0) {
+            s.execute(QStringLiteral("DELETE FROM aid_distribution WHERE id = ?"), {newRow});
+        }
+        throw;
+    }
+}
+
+// The families in the given order, in one transaction; at a failure the families before it are
+// committed and the failure is raised afterwards.
+int markEach(vsql::Session& s, const AppDatabase& db, const QString& date, qint64 aidTypeId,
+             const QVector<qint64>& familyIds, bool received, bool insertRow,
+             const QString& condition) {
+    std::exception_ptr failure;
+    const int marked = s.transaction([&] {
+        int count = 0;
+        for (qint64 familyId : familyIds) {
+            try {
+                count += markOne(s, db, date, aidTypeId, familyId, received, insertRow, condition)
+                             ? 1
+                             : 0;
+            } catch (...) {
+                failure = std::current_exception();
+                break;
+            }
+        }
+        return count;
+    });
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return marked;
+}
+
 }  // namespace
+
+QFuture<int> AidDistributionScopeDao::markReceivedForAll(QString date, qint64 aidTypeId,
+                                                         QVector<qint64> familyIds,
+                                                         bool requirePaid) {
+    return _db.connection().run<int>([db = &_db, date = _date10(date), aidTypeId,
+                                      familyIds = std::move(familyIds),
+                                      requirePaid](vsql::Session& s) {
+        // A fee that must be paid first means the row exists already: nothing to insert.
+        return markEach(s, *db, date, aidTypeId, familyIds, true, !requirePaid,
+                        requirePaid ? QStringLiteral("received = 0 AND paid_fee = 1")
+                                    : QStringLiteral("received = 0"));
+    });
+}
+
+QFuture<int> AidDistributionScopeDao::markPaidForAll(QString date, qint64 aidTypeId,
+                                                     QVector<qint64> familyIds) {
+    return _db.connection().run<int>(
+        [db = &_db, date = _date10(date), aidTypeId, familyIds = std::move(familyIds)](
+            vsql::Session& s) {
+            return markEach(s, *db, date, aidTypeId, familyIds, false, true,
+                            QStringLiteral("paid_fee = 0"));
+        });
+}
+
+QFuture<bool> AidDistributionScopeDao::cancelPaymentUnlessReceived(QString date, qint64 aidTypeId,
+                                                                   qint64 familyId) {
+    return _db.connection().run<bool>(
+        [db = &_db, date = _date10(date), aidTypeId, familyId](vsql::Session& s) {
+            return s.transaction([&] {
+                if (markStateOf(s, date, aidTypeId, familyId).received) {
+                    return false;
+                }
+                writeMark(s, *db, date, aidTypeId, familyId, false, false);
+                return true;
+            });
+        });
+}
 
 QString AidDistributionScopeDao::_date10(const QString& date) {
     return AidTargetDao::clampDate10(date);
@@ -68,16 +197,7 @@ QFuture<void> AidDistributionScopeDao::_mark(QString date, qint64 aidTypeId, qin
                                             bool received, bool value) {
     return _db.connection().run<void>(
         [db = &_db, date = _date10(date), aidTypeId, familyId, received, value](vsql::Session& s) {
-            insertMarkRow(s, *db, date, aidTypeId, familyId);
-            AidDistributionCompanion change;
-            if (received) {
-                change.received = value;
-            } else {
-                change.paidFee = value;
-            }
-            s.update(db->aidDistribution(), change,
-                     QStringLiteral("aid_type_id = ? AND aid_date = ? AND family_id = ?"),
-                     {aidTypeId, date, familyId});
+            writeMark(s, *db, date, aidTypeId, familyId, received, value);
         });
 }
 

@@ -21,6 +21,17 @@ class AidDistributionScopeDao {
     QFuture<void> markReceived(QString date, qint64 aidTypeId, qint64 familyId, bool value);
     QFuture<void> markPaid(QString date, qint64 aidTypeId, qint64 familyId, bool value);
 
+    // Bulk marks, one transaction: each family in the given order, skipping those already
+    // marked (and, for a receipt with `requirePaid`, those not paid). A failing family and the
+    // rest stay unchanged while the families before it are committed; the future then fails
+    // with that failure. The result is the number of families marked.
+    QFuture<int> markReceivedForAll(QString date, qint64 aidTypeId, QVector<qint64> familyIds,
+                                    bool requirePaid);
+    QFuture<int> markPaidForAll(QString date, qint64 aidTypeId, QVector<qint64> familyIds);
+    // Clears the paid mark unless the family is marked received, checked in the same unit;
+    // false when it was received and nothing changed.
+    QFuture<bool> cancelPaymentUnlessReceived(QString date, qint64 aidTypeId, qint64 familyId);
+
     // The scope's families by head name (every family when the scope has no row), narrowed by
     // the filter.
     vasync::Stream<QVector<ScopedFamilyAidStatus>> watchScopedFamilies(QString date,

@@ -1,0 +1,784 @@
+#include "src/features/aid_distribution/presentation/aid_distribution_screen.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <charconv>
+#include <string>
+
+#include "platform/async/when_finished.h"
+#include "src/core/navigation/app_router_provider.h"
+#include "src/core/utils/digits.h"
+#include "src/core/widgets/app_bar.h"
+#include "src/core/widgets/app_icons.h"
+#include "src/core/widgets/busy_spinner.h"
+#include "src/core/widgets/chip.h"
+#include "src/core/widgets/form_builders.h"
+#include "src/core/widgets/long_press_filter.h"
+#include "src/core/widgets/message_bar.h"
+#include "src/core/widgets/progress_line.h"
+#include "src/core/widgets/screen_action_runner.h"
+#include "src/core/widgets/wheel_guard.h"
+#include "src/features/aid_distribution/presentation/aid_export_columns_dialog.h"
+#include "src/features/aid_distribution/presentation/family_aid_card.h"
+#include "src/features/aid_distribution/providers/aid_distribution_providers.h"
+#include "src/features/home/providers/filter_providers.h"
+#include "src/services/excel_export_service_provider.h"
+
+namespace {
+
+using PaidCountKey = QPair<QString, qint64>;
+
+// Dropped once nobody watches it: every distribution looked at would otherwise keep a count
+// re-running after each mark for the rest of the run.
+const vprov::StreamProviderFamily<PaidCountKey, qint64> _paidCountProvider(
+    "_paidCountProvider",
+    [](vprov::Ref& ref, const PaidCountKey& key) {
+        return ref.read(aidScopeDaoProvider)->watchPaidCountInScope(key.first, key.second);
+    },
+    vprov::Options{.autoDispose = true});
+
+QString _toAsciiDigits(const QString& text) {
+    return toAsciiDigits(text);
+}
+
+QString _date10(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.size() >= 10 ? trimmed.left(10) : trimmed;
+}
+
+// The shortest text that reads back to the same double, with a fractional part always.
+QString shortestDecimal(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
+        !text.contains(QLatin1Char('n')) && !text.contains(QLatin1Char('i'))) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+const QStringList kScopeFilterLabels = {
+    QStringLiteral("الجميع"), QStringLiteral("من استلم"), QStringLiteral("من لم يستلم"),
+    QStringLiteral("من دفع"), QStringLiteral("من لم يدفع")};
+
+const int kPageSizes[] = {25, 50, 100};
+
+}  // namespace
+
+AidDistributionScreen::AidDistributionScreen(vprov::ProviderContainer& container, bool embedded,
+                                             QWidget* parent)
+    : QWidget(parent),
+      _container(container),
+      _embedded(embedded),
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+    setObjectName(QStringLiteral("aidDistributionScreen"));
+    _longPress = new LongPressFilter(this);
+    _buildFrame();
+    _actions->guard(this, [this] {
+        _container.read(pendingAidScopeClaimProvider)->screenOpened();
+        _listen();
+        _refresh();
+    });
+}
+
+AidDistributionScreen::~AidDistributionScreen() = default;
+
+int AidDistributionScreen::cardCount() const {
+    return int(_cardPool.size());
+}
+
+void AidDistributionScreen::_buildFrame() {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("aidDistributionContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 88);
+    column->setSpacing(10);
+
+    QLabel* heading = plainLabel(QStringLiteral("aidHeading"), content);
+    heading->setText(QStringLiteral("توزيع المساعدات"));
+    setFontSize(heading, 20, QFont::Bold);
+    column->addWidget(heading);
+    _paidFeesLabel = plainLabel(QStringLiteral("aidPaidFeesLine"), content);
+    column->addWidget(_paidFeesLabel);
+    column->addWidget(_buildTopButtons());
+    column->addWidget(_buildTypeRow());
+
+    _searchController = lineField(QStringLiteral("aidSearchField"), content);
+    _searchController->setPlaceholderText(QStringLiteral("بحث باسم رب الأسرة"));
+    _searchController->addAction(appIcon(AppIcon::Search), QLineEdit::TrailingPosition);
+    _searchController->setAlignment(kArabicAlignment);
+    connect(_searchController, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _actions->guard(this, [&] { _onSearchChanged(text); }); });
+    column->addWidget(_searchController);
+
+    QLabel* hint = plainLabel(QStringLiteral("aidLongPressHint"), content);
+    hint->setText(QStringLiteral("نقر مطوّل على بطاقة لتفعيل التحديد المتعدد"));
+    setFontSize(hint, 12);
+    column->addWidget(hint);
+    column->addWidget(_buildListPart());
+    column->addStretch();
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("aidDistributionScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!_embedded) {
+        auto* appBar = new AppBar(QStringLiteral("توزيع المساعدات"), true, this);
+        appBar->setObjectName(QStringLiteral("aidDistributionAppBar"));
+        connect(appBar, &AppBar::backRequested, this, [this] {
+            _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
+        });
+        layout->addWidget(appBar);
+    }
+    layout->addWidget(scroll, 1);
+}
+
+QWidget* AidDistributionScreen::_buildTopButtons() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    _scopeButton = iconButton(QStringLiteral("aidApplyScopeButton"), AppIcon::Filter,
+                              QStringLiteral("اعتماد نطاق الفلترة الحالية"), row);
+    _scopeSpinner = new BusySpinner(20, row);
+    _scopeSpinner->setObjectName(QStringLiteral("aidApplyScopeSpinner"));
+    _scopeSpinner->hide();
+    _exportButton = roleButton(QStringLiteral("aidExportButton"), QStringLiteral("تصدير"),
+                               ButtonRole::Outlined, row);
+    _addButton = roleButton(QStringLiteral("aidAddTypeButton"), QStringLiteral("إضافة نوع مساعدة"),
+                            ButtonRole::Filled, row);
+    layout->addWidget(_scopeButton);
+    layout->addWidget(_scopeSpinner);
+    layout->addStretch();
+    layout->addWidget(_exportButton);
+    layout->addWidget(_addButton);
+    connect(_addButton, &QPushButton::clicked, this,
+            [this] { _actions->guard(this, [this] { _openAddAidTypeDialog(); }); });
+    connect(_exportButton, &QPushButton::clicked, this, [this] {
+        _actions->guard(this, [this] {
+            const auto value = _container.read(scopedAidFamiliesProvider);
+            _exportVisibleFamilies(value.valueOrNull().value_or(QVector<ScopedFamilyAidStatus>()));
+        });
+    });
+    connect(_scopeButton, &QToolButton::clicked, this,
+            [this] { _actions->guard(this, [this] { _applyScopeFromFilters(); }); });
+    return row;
+}
+
+QWidget* AidDistributionScreen::_buildTypeRow() {
+    _typeRow = new QStackedWidget(this);
+    _typeRow->setObjectName(QStringLiteral("aidTypeRow"));
+    auto* loading = new ProgressLine(_typeRow);
+    loading->setObjectName(QStringLiteral("aidTypesLoading"));
+    _typesError = textLabel(QStringLiteral("aidTypesError"), QString(), _typeRow);
+    QLabel* none = textLabel(QStringLiteral("aidTypesEmpty"),
+                             QStringLiteral("لا توجد أنواع مساعدات حتى الآن."), _typeRow);
+    none->setAlignment(kArabicAlignment);
+    auto* fields = new QWidget(_typeRow);
+    auto* layout = new QHBoxLayout(fields);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _filterField = new QComboBox(fields);
+    _filterField->setObjectName(QStringLiteral("aidScopeFilterField"));
+    _filterField->addItems(kScopeFilterLabels);
+    WheelGuard::install(_filterField);
+    _typeField = new QComboBox(fields);
+    _typeField->setObjectName(QStringLiteral("aidTypeField"));
+    WheelGuard::install(_typeField);
+    layout->addWidget(_filterField, 1);
+    layout->addWidget(_typeField, 2);
+    _typeRow->addWidget(loading);
+    _typeRow->addWidget(_typesError);
+    _typeRow->addWidget(none);
+    _typeRow->addWidget(fields);
+    connect(_typeField, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { _actions->guard(this, [&] { _chooseType(index); }); });
+    connect(_filterField, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        _actions->guard(this, [&] {
+            _page = 0;
+            _container.setState(selectedAidScopeFilterProvider, AidScopeFilter(index));
+        });
+    });
+    return _typeRow;
+}
+
+QWidget* AidDistributionScreen::_buildListPart() {
+    _listPart = new QStackedWidget(this);
+    _listPart->setObjectName(QStringLiteral("aidListPart"));
+    auto* spinnerBox = new QWidget(_listPart);
+    auto* spinnerLayout = new QHBoxLayout(spinnerBox);
+    auto* spinner = new BusySpinner(32, spinnerBox);
+    spinner->setObjectName(QStringLiteral("aidListLoading"));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    _listError = textLabel(QStringLiteral("aidListError"), QString(), _listPart);
+    _listError->setAlignment(kArabicAlignment);
+    _listMessage = textLabel(QStringLiteral("aidListMessage"), QString(), _listPart);
+    _listMessage->setAlignment(Qt::AlignCenter);
+
+    auto* list = new QWidget(_listPart);
+    list->setObjectName(QStringLiteral("aidList"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    _pageSizeField = new QComboBox(list);
+    _pageSizeField->setObjectName(QStringLiteral("aidPageSizeField"));
+    for (int size : kPageSizes) {
+        _pageSizeField->addItem(QString::number(size) + QStringLiteral(" / صفحة"), size);
+    }
+    WheelGuard::install(_pageSizeField);
+    _pageHeader = plainLabel(QStringLiteral("aidPageHeader"), list);
+    header->addWidget(_pageSizeField);
+    header->addWidget(_pageHeader, 1);
+    column->addLayout(header);
+
+    auto* controls = new QHBoxLayout;
+    _previousPage = iconButton(QStringLiteral("aidPreviousPage"), AppIcon::ChevronLeft,
+                               QStringLiteral("الصفحة السابقة"), list);
+    _nextPage = iconButton(QStringLiteral("aidNextPage"), AppIcon::ChevronRight,
+                           QStringLiteral("الصفحة التالية"), list);
+    QPushButton* selectAll = roleButton(QStringLiteral("aidSelectAll"), QStringLiteral("تحديد الكل"),
+                                        ButtonRole::Text, list);
+    _clearSelectionButton = roleButton(QStringLiteral("aidClearSelection"),
+                                       QStringLiteral("إلغاء التحديد"), ButtonRole::Text, list);
+    _selectionChip = new Chip(QString(), Chip::Style::Tag, list);
+    _selectionChip->setObjectName(QStringLiteral("aidSelectionChip"));
+    controls->addWidget(_selectionChip);
+    controls->addStretch();
+    controls->addWidget(_clearSelectionButton);
+    controls->addWidget(selectAll);
+    controls->addWidget(_nextPage);
+    controls->addWidget(_previousPage);
+    column->addLayout(controls);
+
+    _bulkRow = new QWidget(list);
+    _bulkRow->setObjectName(QStringLiteral("aidBulkRow"));
+    auto* bulk = new QHBoxLayout(_bulkRow);
+    bulk->setContentsMargins(0, 0, 0, 0);
+    QPushButton* exportSelected = roleButton(QStringLiteral("aidExportSelected"),
+                                             QStringLiteral("تصدير المحدد"),
+                                             ButtonRole::Outlined, _bulkRow);
+    _bulkReceiveButton = roleButton(QStringLiteral("aidBulkReceive"),
+                                    QStringLiteral("استلام للمحدد"), ButtonRole::Tonal, _bulkRow);
+    _bulkPayButton = roleButton(QStringLiteral("aidBulkPay"), QStringLiteral("دفع للمحدد"),
+                                ButtonRole::Tonal, _bulkRow);
+    bulk->addWidget(exportSelected);
+    bulk->addWidget(_bulkReceiveButton);
+    bulk->addWidget(_bulkPayButton);
+    bulk->addStretch();
+    column->addWidget(_bulkRow);
+
+    _cards = new QVBoxLayout;
+    _cards->setSpacing(8);
+    column->addLayout(_cards);
+
+    _listPart->addWidget(spinnerBox);
+    _listPart->addWidget(_listError);
+    _listPart->addWidget(_listMessage);
+    _listPart->addWidget(list);
+
+    connect(_pageSizeField, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        _actions->guard(this, [&] {
+            _pageSize = _pageSizeField->itemData(index).toInt();
+            _page = 0;
+            _refresh();
+        });
+    });
+    connect(_previousPage, &QToolButton::clicked, this, [this] {
+        _page = std::max(0, _page - 1);
+        _actions->guard(this, [this] { _refresh(); });
+    });
+    connect(_nextPage, &QToolButton::clicked, this, [this] {
+        ++_page;
+        _actions->guard(this, [this] { _refresh(); });
+    });
+    connect(selectAll, &QPushButton::clicked, this,
+            [this] { _actions->guard(this, [this] { _selectAllListed(); }); });
+    connect(_clearSelectionButton, &QPushButton::clicked, this,
+            [this] { _actions->guard(this, [this] { _clearSelection(); }); });
+    connect(_bulkReceiveButton, &QPushButton::clicked, this,
+            [this] { _actions->guard(this, [this] { _bulkReceive(); }); });
+    connect(_bulkPayButton, &QPushButton::clicked, this,
+            [this] { _actions->guard(this, [this] { _bulkPay(); }); });
+    connect(exportSelected, &QPushButton::clicked, this,
+            [this] { _actions->guard(this, [this] { _exportSelected(); }); });
+    connect(_longPress, &LongPressFilter::tapped, this, [this](QWidget* target) {
+        auto* card = static_cast<FamilyAidCard*>(target);
+        if (_selectionMode) {
+            _actions->guard(this, [&] { _toggle(card->familyId()); });
+        }
+    });
+    connect(_longPress, &LongPressFilter::longPressed, this, [this](QWidget* target) {
+        auto* card = static_cast<FamilyAidCard*>(target);
+        _actions->guard(this, [&] {
+            _selectionMode = true;
+            _toggle(card->familyId());
+        });
+    });
+    return _listPart;
+}
+
+void AidDistributionScreen::_listen() {
+    const auto refresh = [this](const auto&, const auto&) {
+        _actions->guard(this, [this] { _refresh(); });
+    };
+    _typesSub = _container.listen(aidTypesStreamProvider, refresh);
+    _filterSub = _container.listen(selectedAidScopeFilterProvider, refresh);
+    _scopedSub = _container.listen(
+        scopedAidFamiliesProvider,
+        [this](const vasync::AsyncValue<QVector<ScopedFamilyAidStatus>>&,
+               const vasync::AsyncValue<QVector<ScopedFamilyAidStatus>>&) {
+            _listedDirty = true;
+            _actions->guard(this, [this] { _refresh(); });
+        });
+    _typeIdSub = _container.listen(selectedAidTypeIdProvider, refresh);
+    _dateSub = _container.listen(selectedAidDateProvider, refresh);
+    _pendingSub = _container.listen(pendingAidScopeFamilyIdsProvider, refresh);
+}
+
+void AidDistributionScreen::_listenToPaidCount() {
+    const std::optional<qint64> typeId = _container.read(selectedAidTypeIdProvider);
+    const std::optional<QString> date = _chosenDate();
+    std::optional<PaidCountKey> key;
+    if (typeId && date) {
+        key = PaidCountKey(_date10(*date), *typeId);
+    }
+    if (key == _paidCountKey && (_paidCountSub.active() || !key)) {
+        return;
+    }
+    _paidCountSub.cancel();
+    _paidCountKey = key;
+    _paidCount = 0;
+    if (!key) {
+        return;
+    }
+    _paidCountSub = _container.listen(
+        _paidCountProvider(*key),
+        [this](const vasync::AsyncValue<qint64>&, const vasync::AsyncValue<qint64>& next) {
+            _paidCount = next.valueOrNull().value_or(0);
+            _paidFeesLabel->setText(_paidFeesLine(_currentAidType(), _paidCount));
+        },
+        true);
+}
+
+std::optional<QString> AidDistributionScreen::_chosenDate() const {
+    const std::optional<QString> date = _container.read(selectedAidDateProvider);
+    if (!date || date->trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+std::optional<AidType> AidDistributionScreen::_currentAidType() const {
+    const std::optional<qint64> typeId = _container.read(selectedAidTypeIdProvider);
+    const auto types = _container.read(aidTypesStreamProvider);
+    if (!typeId || !types.hasValue()) {
+        return std::nullopt;
+    }
+    for (const AidType& type : types.value()) {
+        if (type.id == *typeId) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+void AidDistributionScreen::_refresh() {
+    const std::optional<qint64> typeId = _container.read(selectedAidTypeIdProvider);
+    const std::optional<QString> date = _container.read(selectedAidDateProvider);
+    _tryApplyPendingScope(date, typeId, _container.read(pendingAidScopeFamilyIdsProvider));
+    _listenToPaidCount();
+    _paidFeesLabel->setText(_paidFeesLine(_currentAidType(), _paidCount));
+    _refreshTypeRow();
+    _refreshList();
+    _refreshBusy();
+}
+
+void AidDistributionScreen::_refreshBusy() {
+    _addButton->setText(_addingAidType ? QStringLiteral("جاري الإضافة...")
+                                       : QStringLiteral("إضافة نوع مساعدة"));
+    _addButton->setEnabled(!_addingAidType);
+    _exportButton->setText(_exporting ? QStringLiteral("جاري التصدير...")
+                                      : QStringLiteral("تصدير"));
+    _exportButton->setEnabled(!_exporting);
+    _scopeButton->setEnabled(!_applyingScope);
+    _scopeSpinner->setVisible(_applyingScope);
+    _bulkPayButton->setEnabled(!_bulkRunning);
+    _bulkReceiveButton->setEnabled(!_bulkRunning);
+}
+
+void AidDistributionScreen::_refreshTypeRow() {
+    const auto types = _container.read(aidTypesStreamProvider);
+    if (!types.hasValue()) {
+        if (types.hasError()) {
+            _typesError->setText(QStringLiteral("خطأ تحميل الأنواع: ") +
+                                 vasync::failureText(types.error()));
+            _typeRow->setCurrentIndex(1);
+        } else {
+            _typeRow->setCurrentIndex(0);
+        }
+        return;
+    }
+    const QVector<AidType>& list = types.value();
+    if (list.isEmpty()) {
+        _typeRow->setCurrentIndex(2);
+        return;
+    }
+    _typeRow->setCurrentIndex(3);
+    const std::optional<qint64> chosen = _container.read(selectedAidTypeIdProvider);
+    _typeField->blockSignals(true);
+    _typeField->clear();
+    int shown = int(list.size()) - 1;
+    for (int i = 0; i < list.size(); ++i) {
+        // The date in a left-to-right isolate, so that the Arabic name does not reorder it.
+        _typeField->addItem(list[i].name + QStringLiteral(" (") + QChar(0x2066) +
+                                _date10(list[i].createdAt) + QChar(0x2069) + QStringLiteral(")"),
+                            list[i].id);
+        if (chosen && list[i].id == *chosen) {
+            shown = i;
+        }
+    }
+    _typeField->setCurrentIndex(shown);
+    _typeField->blockSignals(false);
+    _filterField->setCurrentIndex(int(_container.read(selectedAidScopeFilterProvider)));
+    if (!chosen && !_autoChoiceQueued) {
+        _autoChoiceQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _autoChoiceQueued = false;
+                _actions->guard(this, [this] {
+                    const auto now = _container.read(aidTypesStreamProvider);
+                    if (_container.read(selectedAidTypeIdProvider) || !now.hasValue() ||
+                        now.value().isEmpty()) {
+                        return;
+                    }
+                    const AidType& last = now.value().last();
+                    _container.setState(selectedAidTypeIdProvider, std::optional<qint64>(last.id));
+                    _container.setState(selectedAidDateProvider,
+                                        std::optional<QString>(_date10(last.createdAt)));
+                });
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void AidDistributionScreen::_chooseType(int index) {
+    const auto types = _container.read(aidTypesStreamProvider);
+    if (!types.hasValue() || index < 0 || index >= types.value().size()) {
+        return;
+    }
+    const AidType type = types.value()[index];
+    _page = 0;
+    _selectedIds.clear();
+    _selectedSet.clear();
+    _selectionMode = false;
+    _container.setState(selectedAidTypeIdProvider, std::optional<qint64>(type.id));
+    _container.setState(selectedAidDateProvider, std::optional<QString>(_date10(type.createdAt)));
+}
+
+void AidDistributionScreen::_onSearchChanged(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed == _searchText) {
+        return;
+    }
+    _searchText = trimmed;
+    _page = 0;
+    _listedDirty = true;
+    _refresh();
+}
+
+QString AidDistributionScreen::_normalizeArabicSearch(const QString& text) {
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{0610}-\\x{061A}\\x{064B}-\\x{065F}\\x{0670}\\x{06D6}-\\x{06ED}]"));
+    static const QRegularExpression blanks(QStringLiteral("[\\s_\\-\\/\\.]+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    QString key = text.trimmed();
+    key.remove(marks);
+    QString folded;
+    folded.reserve(key.size());
+    for (QChar c : std::as_const(key)) {
+        switch (c.unicode()) {
+            case 0x0623:
+            case 0x0625:
+            case 0x0622:
+            case 0x0671:
+                folded += QChar(0x0627);
+                break;
+            case 0x0624:
+                folded += QChar(0x0648);
+                break;
+            case 0x0626:
+            case 0x0649:
+            case 0x06CC:
+                folded += QChar(0x064A);
+                break;
+            case 0x0621:
+                break;
+            case 0x0629:
+                folded += QChar(0x0647);
+                break;
+            case 0x06A9:
+                folded += QChar(0x0643);
+                break;
+            default:
+                folded += c;
+        }
+    }
+    key = _toAsciiDigits(folded).toLower();
+    QString cleaned;
+    cleaned.reserve(key.size());
+    for (QChar c : std::as_const(key)) {
+        const char16_t u = c.unicode();
+        if (u == 0x0640 || u == 0x200C || u == 0x200F || u == 0x202A || u == 0x202B ||
+            u == 0x202C) {
+            continue;
+        }
+        cleaned += c;
+    }
+    cleaned.remove(blanks);
+    return cleaned;
+}
+
+QVector<ScopedFamilyAidStatus> AidDistributionScreen::_applySearch(
+    const QVector<ScopedFamilyAidStatus>& rows, const QString& query) {
+    const QString queryKey = _normalizeArabicSearch(query);
+    QHash<qint64, SearchKey> keys;
+    keys.reserve(rows.size());
+    for (const ScopedFamilyAidStatus& row : rows) {
+        auto it = _searchKeys.constFind(row.family.id);
+        if (it != _searchKeys.constEnd() && it->headName == row.family.headName &&
+            it->headId == row.family.headId) {
+            keys.insert(row.family.id, *it);
+        } else {
+            keys.insert(row.family.id,
+                        {row.family.headName, row.family.headId,
+                         _normalizeArabicSearch(row.family.headName),
+                         _normalizeArabicSearch(row.family.headId)});
+        }
+    }
+    _searchKeys = keys;
+    QVector<ScopedFamilyAidStatus> out;
+    out.reserve(rows.size());
+    for (const ScopedFamilyAidStatus& row : rows) {
+        const SearchKey& key = _searchKeys[row.family.id];
+        if (queryKey.isEmpty() || key.nameKey.contains(queryKey) || key.idKey.contains(queryKey)) {
+            out.append(row);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [this](const ScopedFamilyAidStatus& a, const ScopedFamilyAidStatus& b) {
+                         const SearchKey& ka = _searchKeys[a.family.id];
+                         const SearchKey& kb = _searchKeys[b.family.id];
+                         if (const int c = QString::compare(ka.nameKey, kb.nameKey); c != 0) {
+                             return c < 0;
+                         }
+                         if (const int c = QString::compare(a.family.headId, b.family.headId);
+                             c != 0) {
+                             return c < 0;
+                         }
+                         return a.family.id < b.family.id;
+                     });
+    return out;
+}
+
+const QVector<ScopedFamilyAidStatus>& AidDistributionScreen::_listedRows() {
+    if (_listedDirty) {
+        const auto value = _container.read(scopedAidFamiliesProvider);
+        _listed = _applySearch(value.valueOrNull().value_or(QVector<ScopedFamilyAidStatus>()),
+                               _searchText);
+        _listedDirty = false;
+    }
+    return _listed;
+}
+
+void AidDistributionScreen::_refreshList() {
+    const auto value = _container.read(scopedAidFamiliesProvider);
+    if (!value.hasValue()) {
+        if (value.hasError()) {
+            _listError->setText(QStringLiteral("خطأ: ") + vasync::failureText(value.error()));
+            _listPart->setCurrentIndex(1);
+        } else {
+            _listPart->setCurrentIndex(0);
+        }
+        return;
+    }
+    const bool chosen = _container.read(selectedAidTypeIdProvider) && _chosenDate();
+    if (!chosen) {
+        _listMessage->setText(QStringLiteral("اختر نوع المساعدة أولاً."));
+        _listPart->setCurrentIndex(2);
+        return;
+    }
+    const QVector<ScopedFamilyAidStatus>& listed = _listedRows();
+    if (listed.isEmpty()) {
+        _listMessage->setText(QStringLiteral("لا توجد بيانات مطابقة."));
+        _listPart->setCurrentIndex(2);
+        return;
+    }
+    if (!_currentAidType()) {
+        _listMessage->setText(QStringLiteral("اختر نوع المساعدة أولاً."));
+        _listPart->setCurrentIndex(2);
+        return;
+    }
+    _refreshPage(listed);
+    _listPart->setCurrentIndex(3);
+}
+
+void AidDistributionScreen::_refreshPage(const QVector<ScopedFamilyAidStatus>& listed) {
+    const AidType aidType = *_currentAidType();
+    const qint64 typeId = *_container.read(selectedAidTypeIdProvider);
+    const QString date = _date10(*_chosenDate());
+    const int n = int(listed.size());
+    const int pages = std::max(1, (n + _pageSize - 1) / _pageSize);
+    const int page = std::clamp(_page, 0, pages - 1);
+    if (page != _page && !_pageClampQueued) {
+        _pageClampQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _pageClampQueued = false;
+                _actions->guard(this, [this] { _refresh(); });
+            },
+            Qt::QueuedConnection);
+        _page = page;
+    }
+    const int start = page * _pageSize;
+    const int end = std::min(start + _pageSize, n);
+    QString header = QStringLiteral("عرض ") + QString::number(start + 1) + QStringLiteral("–") +
+                     QString::number(end) + QStringLiteral(" من ") + QString::number(n);
+    if (_pageSize < n) {
+        header += QStringLiteral(" · صفحة ") + QString::number(page + 1) + QStringLiteral("/") +
+                  QString::number(pages);
+    }
+    _pageHeader->setText(header);
+    for (int i = 0; i < _pageSizeField->count(); ++i) {
+        if (_pageSizeField->itemData(i).toInt() == _pageSize) {
+            _pageSizeField->setCurrentIndex(i);
+        }
+    }
+    _previousPage->setEnabled(page >= 1);
+    _nextPage->setEnabled(page < pages - 1);
+    _clearSelectionButton->setEnabled(!_selectedIds.isEmpty() || _selectionMode);
+    const bool chip = _selectionMode || !_selectedIds.isEmpty();
+    _selectionChip->setVisible(chip);
+    if (chip) {
+        QString text = QStringLiteral("محدد: ") + QString::number(_selectedIds.size());
+        if (_selectionMode) {
+            int onPage = 0;
+            for (int i = start; i < end; ++i) {
+                onPage += _selectedSet.contains(listed[i].family.id) ? 1 : 0;
+            }
+            text += QStringLiteral(" · في الصفحة: ") + QString::number(onPage);
+        }
+        _selectionChip->setText(text);
+    }
+    _bulkRow->setVisible(!_selectedIds.isEmpty());
+    _bulkPayButton->setVisible(aidType.hasFee);
+
+    while (_cardPool.size() < end - start) {
+        auto* card = new FamilyAidCard(_container, this, _listPart->widget(3));
+        _longPress->installOn(card);
+        // A press on the card's buttons or box is theirs, not a tap or long press of the card.
+        for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+            button->removeEventFilter(_longPress);
+        }
+        _cards->addWidget(card);
+        _cardPool.append(card);
+    }
+    for (int i = 0; i < _cardPool.size(); ++i) {
+        FamilyAidCard* card = _cardPool[i];
+        if (i < end - start) {
+            const ScopedFamilyAidStatus& row = listed[start + i];
+            card->setRow(start + i + 1, row, aidType, typeId, date, _selectionMode,
+                         _selectedSet.contains(row.family.id));
+            card->show();
+        } else {
+            card->park();
+            card->hide();
+        }
+    }
+}
+
+void AidDistributionScreen::_toggle(qint64 familyId) {
+    if (_selectedSet.contains(familyId)) {
+        _selectedSet.remove(familyId);
+        _selectedIds.removeOne(familyId);
+    } else {
+        _selectedSet.insert(familyId);
+        _selectedIds.append(familyId);
+    }
+    _refresh();
+}
+
+void AidDistributionScreen::_selectAllListed() {
+    _selectedIds.clear();
+    _selectedSet.clear();
+    for (const ScopedFamilyAidStatus& row : _listedRows()) {
+        _selectedIds.append(row.family.id);
+        _selectedSet.insert(row.family.id);
+    }
+    _selectionMode = true;
+    _refresh();
+}
+
+void AidDistributionScreen::_clearSelection() {
+    _selectedIds.clear();
+    _selectedSet.clear();
+    _selectionMode = false;
+    _refresh();
+}
+
+void AidDistributionScreen::_show(const QString& message) {
+    MessageBar::show(this, message);
+}
+
+void AidDistributionScreen::_onMarksChanged(const QString& date, qint64 typeId) {
+    _container.invalidate(scopedAidFamiliesProvider);
+    _container.invalidate(_paidCountProvider(PaidCountKey(_date10(date), typeId)));
+}
+
+QString AidDistributionScreen::_paidFeesLine(const std::optional<AidType>& aidType,
+                                             qint64 paidCount) {
+    if (!aidType || !aidType->hasFee) {
+        return QStringLiteral("إجمالي الرسوم المدفوعة: —");
+    }
+    return QStringLiteral("إجمالي الرسوم المدفوعة: ") +
+           shortestDecimal(double(paidCount) * aidType->feeAmount) + QStringLiteral(" شيكل");
+}
+
+std::optional<double> AidDistributionScreen::_parseFee(const QString& text) {
+    // The C locale, whole text: no group separators, no Arabic decimal separator.
+    static const QRegularExpression decimal(
+        QStringLiteral("\\A[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?\\z"));
+    if (!decimal.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value) || value < 0) {
+        return std::nullopt;
+    }
+    return value == 0 ? 0.0 : value;
+}

@@ -1,0 +1,265 @@
+#include "src/features/aid_distribution/presentation/family_aid_card.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/async/when_finished.h"
+#include "src/core/theme/app_colors.h"
+#include "src/core/widgets/app_icons.h"
+#include "src/core/widgets/confirm_dialog.h"
+#include "src/core/widgets/form_builders.h"
+#include "src/core/widgets/message_bar.h"
+#include "src/features/aid_distribution/providers/aid_distribution_providers.h"
+
+namespace {
+
+constexpr int kUndoBarMs = 6000;
+
+// The done marks' check, in the green the delegates know from paper lists.
+QIcon doneIcon() {
+    return appIcon(AppIcon::CheckCircle, appColors().success);
+}
+
+const QString kCannotCancel = QStringLiteral("لا يمكن إلغاء الدفع بعد تأكيد الاستلام.");
+
+}  // namespace
+
+AidDistributionScreen::FamilyAidCard::FamilyAidCard(vprov::ProviderContainer& container,
+                                                    AidDistributionScreen* screen,
+                                                    QWidget* parent)
+    : CardFrame(parent), _container(container), _screen(screen) {
+    setObjectName(QStringLiteral("aidFamilyCard"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(6);
+    _receive = roleButton(QStringLiteral("aidReceiveButton"), QString(), ButtonRole::Filled, this);
+    _pay = roleButton(QStringLiteral("aidPayButton"), QString(), ButtonRole::Outlined, this);
+    buttons->addWidget(_receive);
+    buttons->addWidget(_pay);
+    buttons->addStretch();
+    row->addLayout(buttons);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    _badge = plainLabel(QStringLiteral("aidCardBadge"), this);
+    setFontSize(_badge, 13, QFont::Bold);
+    _name = plainLabel(QStringLiteral("aidCardName"), this);
+    setFontSize(_name, 15, QFont::DemiBold);
+    _headId = plainLabel(QStringLiteral("aidCardHeadId"), this);
+    _members = plainLabel(QStringLiteral("aidCardMembers"), this);
+    texts->addWidget(_badge);
+    texts->addWidget(_name);
+    texts->addWidget(_headId);
+    texts->addWidget(_members);
+    row->addLayout(texts, 1);
+
+    _check = new QCheckBox(this);
+    _check->setObjectName(QStringLiteral("aidCardCheck"));
+    row->addWidget(_check, 0, Qt::AlignTop);
+
+    connect(_check, &QCheckBox::clicked, this, [this] { _screen->_toggle(familyId()); });
+    connect(_receive, &QPushButton::clicked, this, [this] { _confirmReceive(); });
+    connect(_pay, &QPushButton::clicked, this, [this] { _onPayPressed(); });
+}
+
+void AidDistributionScreen::FamilyAidCard::setRow(int serial, const ScopedFamilyAidStatus& row,
+                                                  const AidType& aidType, qint64 aidTypeId,
+                                                  const QString& date, bool selectionMode,
+                                                  bool selected) {
+    _serial = serial;
+    _row = row;
+    _aidType = aidType;
+    _aidTypeId = aidTypeId;
+    _date = date;
+    _selectionMode = selectionMode;
+    _selected = selected;
+    _watchCount(row.family.id);
+
+    _badge->setText(QStringLiteral("#") + QString::number(serial));
+    _name->setText(labelledValue(QStringLiteral("الاسم: "), row.family.headName));
+    const QString idLine =
+        labelledValue(QStringLiteral("رقم الهوية: "), row.family.headId);
+    _headId->setText(idLine);
+    _headId->setToolTip(row.family.headId);
+    _showCount();
+
+    const bool hasFee = aidType.hasFee;
+    if (row.received) {
+        _receive->setText(QStringLiteral("تم الاستلام"));
+        _receive->setIcon(doneIcon());
+        _receive->setEnabled(false);
+    } else if (hasFee && !row.paid) {
+        _receive->setText(QStringLiteral("ادفع أولاً"));
+        _receive->setIcon(QIcon());
+        _receive->setEnabled(false);
+    } else {
+        _receive->setText(QStringLiteral("استلم"));
+        _receive->setIcon(QIcon());
+        _receive->setEnabled(true);
+    }
+    _pay->setVisible(hasFee);
+    _pay->setText(row.paid ? QStringLiteral("إلغاء الدفع") : QStringLiteral("دفع"));
+    _pay->setIcon(row.paid ? doneIcon() : QIcon());
+
+    _check->setVisible(selectionMode);
+    _check->setChecked(selected);
+    setHighlighted(selected);
+}
+
+void AidDistributionScreen::FamilyAidCard::park() {
+    _countSub.cancel();
+    _watchedFamily.reset();
+    _liveCount.reset();
+}
+
+void AidDistributionScreen::FamilyAidCard::_watchCount(qint64 familyId) {
+    if (_watchedFamily == familyId) {
+        return;
+    }
+    _countSub.cancel();
+    _liveCount.reset();
+    _watchedFamily = familyId;
+    _countSub = _container.listen(
+        familyLivePersonCountProvider(familyId),
+        [this](const vasync::AsyncValue<qint64>&, const vasync::AsyncValue<qint64>& next) {
+            _liveCount = next.isData() ? std::optional<qint64>(next.value()) : std::nullopt;
+            _showCount();
+        },
+        true);
+}
+
+void AidDistributionScreen::FamilyAidCard::_showCount() {
+    const qint64 count = _liveCount.value_or(_row.family.membersCount);
+    _members->setText(QStringLiteral("عدد الأفراد: ") + QString::number(count));
+}
+
+void AidDistributionScreen::FamilyAidCard::_onChanged() {
+    _screen->_onMarksChanged(_date, _aidTypeId);
+}
+
+void AidDistributionScreen::FamilyAidCard::_confirmReceive() {
+    const QString text = QStringLiteral("هل تريد تأكيد استلام ") + _row.family.headName +
+                         QStringLiteral(" للمساعدة بتاريخ ") + _date + QStringLiteral("؟");
+    QPointer<FamilyAidCard> self(this);
+    const qint64 familyId = this->familyId();
+    vasync::whenFinished(
+        ConfirmDialog::askAsync(this, QStringLiteral("تأكيد الاستلام"), text,
+                                QStringLiteral("نعم"), QStringLiteral("إلغاء")),
+        this, [self, familyId](QFuture<bool> answer) {
+            if (!answer.result() || !self || self->familyId() != familyId) {
+                return;
+            }
+            self->_markReceived(true);
+        });
+}
+
+// Single marks fail silently: the list shows the marks as stored.
+void AidDistributionScreen::FamilyAidCard::_markReceived(bool value) {
+    auto dao = _container.read(aidScopeDaoProvider);
+    QPointer<AidDistributionScreen> screen(_screen);
+    const QString date = _date;
+    const qint64 typeId = _aidTypeId;
+    const qint64 familyId = this->familyId();
+    vasync::whenFinished(
+        dao->markReceived(date, typeId, familyId, value), this,
+        [this, screen, dao, date, typeId, familyId](QFuture<void> done) {
+            done.waitForFinished();
+            _onChanged();
+            MessageBar::show(
+                screen, QStringLiteral("تم تأكيد الاستلام"),
+                MessageBar::Action{QStringLiteral("تراجع"),
+                                   [screen, dao, date, typeId, familyId] {
+                                       if (!screen) {
+                                           return;
+                                       }
+                                       vasync::whenFinished(
+                                           dao->markReceived(date, typeId, familyId, false),
+                                           screen.data(),
+                                           [screen, date, typeId](QFuture<void> undone) {
+                                               undone.waitForFinished();
+                                               screen->_onMarksChanged(date, typeId);
+                                           });
+                                   }},
+                kUndoBarMs);
+        });
+}
+
+void AidDistributionScreen::FamilyAidCard::_onPayPressed() {
+    if (!_row.paid) {
+        _markPaid();
+        return;
+    }
+    if (_row.received) {
+        _screen->_show(kCannotCancel);
+        return;
+    }
+    QPointer<FamilyAidCard> self(this);
+    const qint64 familyId = this->familyId();
+    vasync::whenFinished(
+        ConfirmDialog::askAsync(
+            this, QStringLiteral("إلغاء الدفع"),
+            QStringLiteral("هل تريد إلغاء الدفع لهذه العائلة؟ سيتم طرح المبلغ من الإجمالي."),
+            QStringLiteral("نعم"), QStringLiteral("إلغاء")),
+        this, [self, familyId](QFuture<bool> answer) {
+            if (!answer.result() || !self || self->familyId() != familyId) {
+                return;
+            }
+            self->_cancelPayment();
+        });
+}
+
+void AidDistributionScreen::FamilyAidCard::_markPaid() {
+    auto dao = _container.read(aidScopeDaoProvider);
+    QPointer<AidDistributionScreen> screen(_screen);
+    const QString date = _date;
+    const qint64 typeId = _aidTypeId;
+    const qint64 familyId = this->familyId();
+    vasync::whenFinished(
+        dao->markPaid(date, typeId, familyId, true), this,
+        [this, screen, dao, date, typeId, familyId](QFuture<void> done) {
+            done.waitForFinished();
+            _onChanged();
+            MessageBar::show(
+                screen, QStringLiteral("تم تسجيل الدفع"),
+                MessageBar::Action{
+                    QStringLiteral("تراجع"),
+                    [screen, dao, date, typeId, familyId] {
+                        if (!screen) {
+                            return;
+                        }
+                        vasync::whenFinished(
+                            dao->cancelPaymentUnlessReceived(date, typeId, familyId),
+                            screen.data(), [screen, date, typeId](QFuture<bool> cancelled) {
+                                const bool done = cancelled.result();
+                                screen->_onMarksChanged(date, typeId);
+                                if (!done) {
+                                    screen->_show(kCannotCancel);
+                                }
+                            });
+                    }},
+                kUndoBarMs);
+        });
+}
+
+void AidDistributionScreen::FamilyAidCard::_cancelPayment() {
+    auto dao = _container.read(aidScopeDaoProvider);
+    QPointer<AidDistributionScreen> screen(_screen);
+    const QString date = _date;
+    const qint64 typeId = _aidTypeId;
+    vasync::whenFinished(dao->cancelPaymentUnlessReceived(date, typeId, familyId()), this,
+                         [this, screen, date, typeId](QFuture<bool> cancelled) {
+                             const bool done = cancelled.result();
+                             _onChanged();
+                             if (screen) {
+                                 screen->_show(done ? QStringLiteral("تم إلغاء الدفع")
+                                                    : kCannotCancel);
+                             }
+                         });
+}

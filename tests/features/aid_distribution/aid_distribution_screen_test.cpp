@@ -1,0 +1,664 @@
+#include "src/features/aid_distribution/presentation/aid_distribution_screen.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QFile>
+#include <QApplication>
+#include <QStackedWidget>
+
+#include "src/core/widgets/confirm_dialog.h"
+#include "src/data/local/db/dao/aid_dao.h"
+#include "src/data/local/db/dao/aid_distribution_scope_dao.h"
+#include <QTemporaryDir>
+#include "src/data/local/db/database_providers.h"
+#include "src/features/aid_distribution/providers/aid_distribution_providers.h"
+#include "src/features/family/application/family_repository_providers.h"
+#include "src/features/main/presentation/main_shell_screen.h"
+#include "platform/files/file_dialogs.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "src/features/home/providers/filter_providers.h"
+#include "src/services/excel_file_name_prompt.h"
+#include "tests/app/app_harness.h"
+#include "tests/services/export/scripted_file_name_prompt.h"
+#include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/widget_driver.h"
+
+namespace {
+
+using testsupport::AppHarness;
+
+TEST(AidSearchKey, FoldsAsTheListSearchNeeds) {
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"  أحمد  ", "احمد"},
+        {"إسلام آمنة", "اسلامامنه"},
+        {"مُحَمَّد", "محمد"},
+        {"٤٠٠-١٢٣.٤٥٦", "400123456"},
+        {"ABC_d/e", "abcde"},
+        {"مؤمن ئ ى ی ک ء", "مومنيييك"},
+        {"عـلـي", "علي"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AidDistributionScreen::_normalizeArabicSearch(QString::fromUtf8(c.text)),
+                  QString::fromUtf8(c.key))
+            << c.text;
+    }
+}
+
+TEST(AidPaidFeesLine, ShortestFormWithAFraction) {
+    AidType fee;
+    fee.hasFee = true;
+    fee.feeAmount = 10.5;
+    AidType free;
+    free.feeAmount = 10.5;
+    EXPECT_EQ(AidDistributionScreen::_paidFeesLine(fee, 3),
+              QStringLiteral("إجمالي الرسوم المدفوعة: 31.5 شيكل"));
+    fee.feeAmount = 10;
+    EXPECT_EQ(AidDistributionScreen::_paidFeesLine(fee, 3),
+              QStringLiteral("إجمالي الرسوم المدفوعة: 30.0 شيكل"));
+    fee.feeAmount = 0.1;
+    EXPECT_EQ(AidDistributionScreen::_paidFeesLine(fee, 3),
+              QStringLiteral("إجمالي الرسوم المدفوعة: 0.30000000000000004 شيكل"));
+    EXPECT_EQ(AidDistributionScreen::_paidFeesLine(free, 3),
+              QStringLiteral("إجمالي الرسوم المدفوعة: —"));
+    EXPECT_EQ(AidDistributionScreen::_paidFeesLine(std::nullopt, 3),
+              QStringLiteral("إجمالي الرسوم المدفوعة: —"));
+}
+
+TEST(AidFeeParse, CLocaleFiniteAndNotNegative) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"10", 10.0},   {"10.5", 10.5},       {"0", 0.0},         {"-0", 0.0},
+        {".5", 0.5},    {"nan", std::nullopt}, {"inf", std::nullopt}, {"-1", std::nullopt},
+        {"10,5", std::nullopt}, {"1,000", std::nullopt}, {"abc", std::nullopt},
+        {"1e999", std::nullopt}, {"10.5\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AidDistributionScreen::_parseFee(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+    EXPECT_FALSE(std::signbit(*AidDistributionScreen::_parseFee(QStringLiteral("-0"))));
+}
+
+class AidScreenTest : public ::testing::Test {
+  protected:
+    AidScreenTest() {
+        app_.store()->setString(QStringLiteral("app_profile_prefs.camp_name"),
+                                QStringLiteral("مخيم"));
+        app_.store()->setString(QStringLiteral("app_profile_prefs.delegate_name"),
+                                QStringLiteral("مندوب"));
+        app_.store()->setString(QStringLiteral("app_profile_prefs.mobile_name"),
+                                QStringLiteral("0599123456"));
+        app_.store()->setBool(QStringLiteral("first_run_prefs.splash_passed"), true);
+        app_.container().setState(aidClockProvider, AidClock([] {
+                                      return QDateTime(QDate(2026, 12, 16), QTime(9, 0));
+                                  }));
+    }
+    AppDatabase& db() { return *app_.container().read(appDatabaseProvider); }
+
+    QVector<qint64> seedFamilies(int n) {
+        auto repo = app_.container().read(familyRepositoryProvider);
+        QVector<qint64> ids;
+        for (int i = 0; i < n; ++i) {
+            FamilyDraft draft;
+            draft.headName = QStringLiteral("عائلة %1").arg(i, 3, 10, QLatin1Char('0'));
+            draft.headId = QStringLiteral("4%1").arg(i, 8, 10, QLatin1Char('0'));
+            ids.append(testsupport::await(repo->createFamilyOnly(draft)));
+        }
+        return ids;
+    }
+    qint64 seedType(const QString& name, bool hasFee = false, double fee = 0) {
+        return testsupport::await(db().aidDao().upsertAidType(
+            AidTypesCompanion::insert(name, QStringLiteral("2026-12-16"), hasFee, fee)));
+    }
+    AidDistributionScreen* open(const QString& location = QStringLiteral("/aid-distribution")) {
+        if (!app_.root()) {
+            app_.start();
+        }
+        app_.go(location);
+        AppHarness::settle();
+        if (auto* shell = qobject_cast<MainShellScreen*>(app_.page())) {
+            return qobject_cast<AidDistributionScreen*>(shell->tabScreen(2));
+        }
+        return qobject_cast<AidDistributionScreen*>(app_.page());
+    }
+    static QString text(QWidget* screen, const char* name) {
+        auto* label = screen->findChild<QLabel*>(QLatin1String(name));
+        return label && label->isVisibleTo(screen) ? label->text() : QString();
+    }
+    static QString pageHeader(AidDistributionScreen* s) { return text(s, "aidPageHeader"); }
+    static int shownCards(AidDistributionScreen* s) {
+        int n = 0;
+        for (QWidget* w : s->findChildren<QWidget*>(QStringLiteral("aidFamilyCard"))) {
+            n += w->isVisibleTo(s) ? 1 : 0;
+        }
+        return n;
+    }
+    ConfirmDialog* confirm() {
+        ConfirmDialog* dialog = nullptr;
+        testsupport::waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<ConfirmDialog*>(w); d && d->isVisible()) {
+                    dialog = d;
+                }
+            }
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+
+    QDialog* addTypeDialog(AidDistributionScreen* screen) {
+        testsupport::clickNamed(screen, QStringLiteral("aidAddTypeButton"));
+        QDialog* dialog = nullptr;
+        testsupport::waitUntil([&] {
+            for (QDialog* d : screen->findChildren<QDialog*>(QStringLiteral("aidAddTypeDialog"))) {
+                dialog = d->isVisible() ? d : dialog;
+            }
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+    void addType(AidDistributionScreen* screen, const QString& name, bool fee,
+                 const QString& feeText) {
+        QDialog* dialog = addTypeDialog(screen);
+        ASSERT_NE(dialog, nullptr);
+        testsupport::typeInto(dialog, QStringLiteral("aidTypeNameField"), name);
+        if (fee) {
+            testsupport::findNamed<QCheckBox>(dialog, QStringLiteral("aidTypeHasFee"))->click();
+            testsupport::retype(testsupport::findNamed<QLineEdit>(dialog,
+                                                                  QStringLiteral("aidTypeFeeField")),
+                                feeText);
+        }
+        testsupport::clickNamed(dialog, QStringLiteral("aidAddTypeConfirm"));
+        AppHarness::settle();
+    }
+    QVector<qint64> scopeOf(qint64 type) {
+        QVector<qint64> ids;
+        for (const auto& row : testsupport::await(db().connection().select(
+                 QStringLiteral("SELECT family_id FROM AidTarget WHERE aid_type_id = ? "
+                                "ORDER BY family_id"),
+                 {type}))) {
+            ids.append(row.at(0).toInt());
+        }
+        return ids;
+    }
+    void selectAll(AidDistributionScreen* screen) {
+        testsupport::clickNamed(screen, QStringLiteral("aidSelectAll"));
+    }
+
+    AppHarness app_;
+};
+
+TEST_F(AidScreenTest, NoTypesThenTheLastTypeIsChosen) {
+    AidDistributionScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !text(screen, "aidTypesEmpty").isEmpty(); }));
+    EXPECT_EQ(text(screen, "aidTypesEmpty"), QStringLiteral("لا توجد أنواع مساعدات حتى الآن."));
+    EXPECT_EQ(text(screen, "aidListMessage"), QStringLiteral("اختر نوع المساعدة أولاً."));
+}
+
+TEST_F(AidScreenTest, OnFirstOpenTheTypeNamedLastIsChosen) {
+    const qint64 last = seedType(QStringLiteral("ي طرد"));
+    seedType(QStringLiteral("أ طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.container().read(selectedAidTypeIdProvider) == last; }));
+    EXPECT_EQ(app_.container().read(selectedAidDateProvider), QStringLiteral("2026-12-16"));
+    auto* field = screen->findChild<QComboBox*>(QStringLiteral("aidTypeField"));
+    EXPECT_EQ(field->currentText().remove(QChar(0x2066)).remove(QChar(0x2069)),
+              QStringLiteral("ي طرد (2026-12-16)"));
+    EXPECT_EQ(text(screen, "aidListMessage"), QStringLiteral("لا توجد بيانات مطابقة."));
+}
+
+TEST_F(AidScreenTest, PagingHeaders) {
+    seedFamilies(120);
+    seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+    EXPECT_EQ(pageHeader(screen), QStringLiteral("عرض 1–50 من 120 · صفحة 1/3"));
+    EXPECT_EQ(shownCards(screen), 50);
+    testsupport::clickNamed(screen, QStringLiteral("aidNextPage"));
+    testsupport::clickNamed(screen, QStringLiteral("aidNextPage"));
+    EXPECT_EQ(pageHeader(screen), QStringLiteral("عرض 101–120 من 120 · صفحة 3/3"));
+    EXPECT_EQ(shownCards(screen), 20);
+    testsupport::chooseNamed(screen, QStringLiteral("aidPageSizeField"),
+                             QStringLiteral("100 / صفحة"));
+    EXPECT_EQ(pageHeader(screen), QStringLiteral("عرض 1–100 من 120 · صفحة 1/2"));
+    EXPECT_LE(screen->cardCount(), 100);
+    testsupport::typeInto(screen, QStringLiteral("aidSearchField"), QStringLiteral("عائلة ٠٠٥"));
+    EXPECT_EQ(pageHeader(screen), QStringLiteral("عرض 1–1 من 1"));
+}
+
+// Receipts under the not-received filter shrink the list below the page being shown: the
+// screen falls back to the last page that still exists.
+TEST_F(AidScreenTest, ReceiptsUnderTheNotReceivedFilterFallBackAPage) {
+    const QVector<qint64> families = seedFamilies(60);
+    const qint64 type = seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+    testsupport::chooseNamed(screen, QStringLiteral("aidScopeFilterField"),
+                             QStringLiteral("من لم يستلم"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return pageHeader(screen) == QStringLiteral("عرض 1–50 من 60 · صفحة 1/2"); }));
+    testsupport::clickNamed(screen, QStringLiteral("aidNextPage"));
+    ASSERT_EQ(pageHeader(screen), QStringLiteral("عرض 51–60 من 60 · صفحة 2/2"));
+    ASSERT_EQ(screen->page(), 1);
+    AidDistributionScopeDao dao(db());
+    EXPECT_EQ(testsupport::await(dao.markReceivedForAll(QStringLiteral("2026-12-16"), type,
+                                                        families.mid(0, 15), false)),
+              15);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return pageHeader(screen) == QStringLiteral("عرض 1–45 من 45"); }))
+        << pageHeader(screen).toStdString();
+    AppHarness::settle();
+    EXPECT_EQ(screen->page(), 0);
+    EXPECT_EQ(pageHeader(screen), QStringLiteral("عرض 1–45 من 45"));
+    EXPECT_EQ(shownCards(screen), 45);
+    const auto enabled = [&](const char* name) {
+        return testsupport::findNamed<QAbstractButton>(screen, QLatin1String(name))->isEnabled();
+    };
+    EXPECT_FALSE(enabled("aidNextPage"));
+    EXPECT_FALSE(enabled("aidPreviousPage"));
+}
+
+TEST_F(AidScreenTest, FortyFamiliesHaveNoPagePart) {
+    seedFamilies(40);
+    seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+    EXPECT_EQ(pageHeader(screen), QStringLiteral("عرض 1–40 من 40"));
+}
+
+TEST_F(AidScreenTest, HandOverWithTheShellTabAliveIsAppliedOnce) {
+    const QVector<qint64> ids = seedFamilies(4);
+    const qint64 type = seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* tab = open(QStringLiteral("/main/aid"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.container().read(selectedAidTypeIdProvider) == type; }));
+    QStringList messages;
+    int setScopes = 0;
+    vasync::Subscription sub = db().connection().tableUpdates().listen(
+        [&](const vsql::TableUpdates& updates) {
+            for (const auto& u : updates) {
+                setScopes += u.table == QStringLiteral("AidTarget") ? 1 : 0;
+            }
+        });
+    app_.container().setState(pendingAidScopeFamilyIdsProvider,
+                              std::optional<QVector<qint64>>(QVector<qint64>{ids[1], ids[1], ids[3]}));
+    app_.router()->push(QStringLiteral("/aid-distribution"));
+    AppHarness::settle();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !app_.container().read(pendingAidScopeFamilyIdsProvider); }));
+    AppHarness::settle();
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم استقبال نطاق من الشاشة الرئيسية: 3 عائلة."));
+    EXPECT_EQ(setScopes, 1);
+    const auto rows = db().connection().select(
+        QStringLiteral("SELECT family_id FROM AidTarget WHERE aid_type_id = ? ORDER BY family_id"),
+        {type});
+    EXPECT_EQ(testsupport::await(rows).size(), 2);
+}
+
+TEST_F(AidScreenTest, FailedHandOverStaysPendingAndIsNotRetriedByRebuilds) {
+    const QVector<qint64> ids = seedFamilies(2);
+    seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.container().read(selectedAidTypeIdProvider).has_value(); }));
+    testsupport::await(db().connection().execute(QStringLiteral(
+        "CREATE TRIGGER no_scope BEFORE INSERT ON AidTarget BEGIN SELECT RAISE(ABORT, 'no "
+        "scope'); END")));
+    int attempts = 0;
+    db().connection().run<void>([](vsql::Session&) {}).waitForFinished();
+    vasync::Subscription sub = db().connection().tableUpdates().listen(
+        [&](const vsql::TableUpdates&) { ++attempts; });
+    app_.container().setState(pendingAidScopeFamilyIdsProvider,
+                              std::optional<QVector<qint64>>(QVector<qint64>{ids[0]}));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return app_.messageText().startsWith(QStringLiteral("فشل استقبال نطاق الشاشة الرئيسية: "));
+    }));
+    EXPECT_TRUE(app_.messageText().contains(QStringLiteral("no scope")));
+    const int after = attempts;
+    for (int i = 0; i < 5; ++i) {
+        testsupport::typeInto(screen, QStringLiteral("aidSearchField"), QStringLiteral("x"));
+        AppHarness::settle();
+    }
+    EXPECT_EQ(attempts, after);
+    EXPECT_TRUE(app_.container().read(pendingAidScopeFamilyIdsProvider).has_value());
+}
+
+TEST_F(AidScreenTest, FeeCardsAndSingleMarks) {
+    seedFamilies(1);
+    const qint64 type = seedType(QStringLiteral("طرد"), true, 10.5);
+    AidDistributionScreen* screen = open();
+    auto receive = [&] { return screen->findChild<QPushButton*>(QStringLiteral("aidReceiveButton")); };
+    auto pay = [&] { return screen->findChild<QPushButton*>(QStringLiteral("aidPayButton")); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return receive() && receive()->isVisibleTo(screen); }));
+    EXPECT_EQ(receive()->text(), QStringLiteral("ادفع أولاً"));
+    EXPECT_FALSE(receive()->isEnabled());
+    EXPECT_EQ(pay()->text(), QStringLiteral("دفع"));
+    testsupport::click(pay());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return receive()->text() == QStringLiteral("استلم"); }));
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم تسجيل الدفع"));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return text(screen, "aidPaidFeesLine") == QStringLiteral("إجمالي الرسوم المدفوعة: 10.5 شيكل");
+    }));
+    testsupport::click(receive());
+    ConfirmDialog* dialog = confirm();
+    ASSERT_NE(dialog, nullptr);
+    testsupport::click(dialog->confirmButton());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return receive()->text() == QStringLiteral("تم الاستلام"); }));
+    EXPECT_FALSE(receive()->isEnabled());
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم تأكيد الاستلام"));
+    // Cancelling the payment of a received family changes nothing.
+    testsupport::click(pay());
+    EXPECT_EQ(app_.messageText(), QStringLiteral("لا يمكن إلغاء الدفع بعد تأكيد الاستلام."));
+    EXPECT_EQ(pay()->text(), QStringLiteral("إلغاء الدفع"));
+    (void)type;
+}
+
+TEST_F(AidScreenTest, AddingTypesChecksTheInputsAfterTheDialog) {
+    const QVector<qint64> families = seedFamilies(3);
+    AidDistributionScreen* screen = open();
+    const struct {
+        const char* name;
+        bool fee;
+        const char* feeText;
+        const char* message;
+    } refused[] = {
+        {"   ", false, "", "يرجى إدخال اسم المساعدة."},
+        {"طرد", true, "  ", "يرجى إدخال قيمة الرسوم."},
+        {"طرد", true, "nan", "قيمة الرسوم غير صالحة."},
+        {"طرد", true, "inf", "قيمة الرسوم غير صالحة."},
+        {"طرد", true, "-1", "قيمة الرسوم غير صالحة."},
+        {"طرد", true, "10,5", "قيمة الرسوم غير صالحة."},
+        {"طرد", true, "١٠٫٥", "قيمة الرسوم غير صالحة."},
+    };
+    for (const auto& c : refused) {
+        addType(screen, QString::fromUtf8(c.name), c.fee, QString::fromUtf8(c.feeText));
+        EXPECT_EQ(app_.messageText(), QString::fromUtf8(c.message)) << c.feeText;
+    }
+    EXPECT_TRUE(app_.container().read(aidTypesStreamProvider).valueOrNull().value_or(
+                                                                     QVector<AidType>())
+                    .isEmpty());
+    addType(screen, QStringLiteral(" طرد "), true, QStringLiteral("١٠"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return app_.messageText() == QStringLiteral("تمت إضافة نوع المساعدة وضبط نطاقه.");
+    }));
+    const std::optional<qint64> first = app_.container().read(selectedAidTypeIdProvider);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(app_.container().read(selectedAidDateProvider), QStringLiteral("2026-12-16"));
+    EXPECT_EQ(scopeOf(*first), families);
+    const auto fee = [&] {
+        return testsupport::await(db().connection().select(
+                                      QStringLiteral("SELECT fee_amount FROM aid_types WHERE id = ?"),
+                                      {*first}))
+            .first()
+            .at(0)
+            .toReal();
+    };
+    EXPECT_EQ(fee(), 10.0);
+    // The same name on the same day: the same type with the new fee, its scope replaced.
+    testsupport::await(db().connection().execute(QStringLiteral("DELETE FROM Family WHERE id = ?"),
+                                                 {families[0]}));
+    addType(screen, QStringLiteral("طرد"), true, QStringLiteral("12.5"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fee() == 12.5; }));
+    EXPECT_EQ(app_.container().read(selectedAidTypeIdProvider), first);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return scopeOf(*first).size() == 2; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return text(screen, "aidPaidFeesLine") == QStringLiteral("إجمالي الرسوم المدفوعة: 0.0 شيكل");
+    }));
+}
+
+TEST_F(AidScreenTest, AddingATypeKeepsTheHandOverWhenTheScopeFails) {
+    const QVector<qint64> families = seedFamilies(2);
+    AidDistributionScreen* screen = open();
+    testsupport::await(db().connection().execute(QStringLiteral(
+        "CREATE TRIGGER no_scope BEFORE INSERT ON AidTarget BEGIN SELECT RAISE(ABORT, 'no "
+        "scope'); END")));
+    app_.container().setState(pendingAidScopeFamilyIdsProvider,
+                              std::optional<QVector<qint64>>(QVector<qint64>{families[1]}));
+    QStringList messages;
+    addType(screen, QStringLiteral("طرد"), false, QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return app_.messageText().startsWith(QStringLiteral("تعذّرت إضافة نوع المساعدة: ")) ||
+               app_.messageText().startsWith(QStringLiteral("فشل استقبال نطاق"));
+    }));
+    EXPECT_TRUE(app_.messageText().contains(QStringLiteral("no scope")));
+    EXPECT_EQ(app_.container().read(pendingAidScopeFamilyIdsProvider),
+              std::optional<QVector<qint64>>(QVector<qint64>{families[1]}));
+}
+
+TEST_F(AidScreenTest, ScopeButtonUsesTheFilterOfEachPress) {
+    auto repo = app_.container().read(familyRepositoryProvider);
+    const QStringList housing = {QStringLiteral("خيمة"), QStringLiteral("خيمة"),
+                                 QStringLiteral("شقة")};
+    QVector<qint64> ids;
+    for (int i = 0; i < housing.size(); ++i) {
+        FamilyDraft draft;
+        draft.headName = QStringLiteral("أسرة %1").arg(i);
+        draft.headId = QStringLiteral("50000000%1").arg(i);
+        draft.housingStatus = housing[i];
+        ids.append(testsupport::await(repo->createFamilyOnly(draft)));
+    }
+    const qint64 type = seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.container().read(selectedAidTypeIdProvider) == type; }));
+    const struct {
+        const char* housing;
+        int count;
+    } presses[] = {{"خيمة", 2}, {"شقة", 1}};
+    for (const auto& press : presses) {
+        FilterStateModel model;
+        model.housingStatus = QString::fromUtf8(press.housing);
+        app_.container().notifier(filterStateProvider).setState(
+            std::make_shared<const FilterStateModel>(model));
+        testsupport::clickNamed(screen, QStringLiteral("aidApplyScopeButton"));
+        const QString expected = QStringLiteral("تم تحديث نطاق الدفعة على %1 عائلة.").arg(press.count);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return app_.messageText() == expected; }))
+            << app_.messageText().toStdString();
+        EXPECT_EQ(scopeOf(type).size(), press.count);
+    }
+    EXPECT_EQ(scopeOf(type), QVector<qint64>{ids[2]});
+}
+
+TEST_F(AidScreenTest, BulkMarksTakeTheListAtConfirmation) {
+    const QVector<qint64> families = seedFamilies(4);
+    const qint64 type = seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+    selectAll(screen);
+    EXPECT_EQ(screen->selectedIds().size(), 4);
+    EXPECT_EQ(text(screen, "aidPageHeader"), QStringLiteral("عرض 1–4 من 4"));
+    testsupport::clickNamed(screen, QStringLiteral("aidBulkReceive"));
+    ConfirmDialog* dialog = confirm();
+    ASSERT_NE(dialog, nullptr);
+    // Received elsewhere while the question is open.
+    AidDistributionScopeDao dao(db());
+    testsupport::await(dao.markReceived(QStringLiteral("2026-12-16"), type, families[0], true));
+    AppHarness::settle();
+    testsupport::click(dialog->confirmButton());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.messageText() == QStringLiteral("تم تسجيل الاستلام لـ 3 عائلة."); }));
+    EXPECT_EQ(screen->selectedIds().size(), 4);
+    // The second press reads the list the marks brought back, not the one before them.
+    const auto allShownReceived = [&] {
+        int shown = 0;
+        for (QPushButton* button :
+             screen->findChildren<QPushButton*>(QStringLiteral("aidReceiveButton"))) {
+            if (!button->isVisibleTo(screen)) {
+                continue;
+            }
+            ++shown;
+            if (button->text() != QStringLiteral("تم الاستلام")) {
+                return false;
+            }
+        }
+        return shown == 4;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(allShownReceived));
+    testsupport::clickNamed(screen, QStringLiteral("aidBulkReceive"));
+    EXPECT_EQ(app_.messageText(), QStringLiteral("لا يوجد في المحدد من لم يستلم بعد."));
+}
+
+TEST_F(AidScreenTest, BulkReceiptFailingAtAFamilyKeepsTheEarlierOnes) {
+    const QVector<qint64> families = seedFamilies(3);
+    const qint64 type = seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+    selectAll(screen);
+    const QVector<qint64> order = screen->selectedIds();
+    testsupport::await(db().connection().execute(
+        QStringLiteral("CREATE TRIGGER stop_at BEFORE UPDATE ON aid_distribution WHEN "
+                       "NEW.family_id = %1 BEGIN SELECT RAISE(ABORT, 'stopped'); END")
+            .arg(order[1])));
+    testsupport::clickNamed(screen, QStringLiteral("aidBulkReceive"));
+    ConfirmDialog* dialog = confirm();
+    ASSERT_NE(dialog, nullptr);
+    testsupport::click(dialog->confirmButton());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return app_.messageText().startsWith(QStringLiteral("فشل الاستلام الجماعي: "));
+    }));
+    EXPECT_TRUE(app_.messageText().contains(QStringLiteral("stopped")));
+    const auto received = testsupport::await(db().connection().select(
+        QStringLiteral("SELECT family_id FROM aid_distribution WHERE aid_type_id = ? AND "
+                       "received = 1"),
+        {type}));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().at(0).toInt(), order[0]);
+    EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("aidBulkReceive"))->isEnabled());
+}
+
+TEST_F(AidScreenTest, PaymentUndoAfterReceiptChangesNothing) {
+    const QVector<qint64> families = seedFamilies(1);
+    const qint64 type = seedType(QStringLiteral("طرد"), true, 5);
+    AidDistributionScreen* screen = open();
+    auto pay = [&] { return screen->findChild<QPushButton*>(QStringLiteral("aidPayButton")); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pay() && pay()->isVisibleTo(screen); }));
+    testsupport::click(pay());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.messageText() == QStringLiteral("تم تسجيل الدفع"); }));
+    MessageBar* bar = MessageBar::current(app_.root());
+    AidDistributionScopeDao dao(db());
+    testsupport::await(dao.markReceived(QStringLiteral("2026-12-16"), type, families[0], true));
+    auto* undo = bar->findChild<QPushButton*>();
+    ASSERT_NE(undo, nullptr);
+    testsupport::click(undo);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return app_.messageText() == QStringLiteral("لا يمكن إلغاء الدفع بعد تأكيد الاستلام.");
+    }));
+    const auto paid = testsupport::await(db().connection().select(
+        QStringLiteral("SELECT paid_fee FROM aid_distribution WHERE family_id = ?"),
+        {families[0]}));
+    EXPECT_EQ(paid.first().at(0).toInt(), 1);
+}
+
+TEST_F(AidScreenTest, MemberCountsFollowOnlyTheCardsShown) {
+    seedFamilies(120);
+    seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+    testsupport::chooseNamed(screen, QStringLiteral("aidPageSizeField"),
+                             QStringLiteral("25 / صفحة"));
+    AppHarness::settle();
+    const int atStart = db().connection().liveQueryCount();
+    for (int i = 0; i < 4; ++i) {
+        testsupport::clickNamed(screen, QStringLiteral("aidNextPage"));
+        AppHarness::settle();
+    }
+    EXPECT_EQ(pageHeader(screen), QStringLiteral("عرض 101–120 من 120 · صفحة 5/5"));
+    EXPECT_LE(db().connection().liveQueryCount(), atStart);
+}
+
+TEST_F(AidScreenTest, ExportThroughTheColumnsAndSaveDialogs) {
+    seedFamilies(2);
+    seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+    auto dialogs = std::make_shared<testsupport::ScriptedFileDialogs>();
+    auto names = std::make_shared<ScriptedFileNamePrompt>();
+    app_.container().setState(fileDialogsProvider, std::shared_ptr<vfiles::FileDialogs>(dialogs));
+    app_.container().setState(excelFileNamePromptProvider,
+                              std::shared_ptr<ExcelFileNamePrompt>(names));
+    const auto columns = [&] {
+        testsupport::clickNamed(screen, QStringLiteral("aidExportButton"));
+        QDialog* dialog = nullptr;
+        testsupport::waitUntil([&] {
+            for (QDialog* d :
+                 screen->findChildren<QDialog*>(QStringLiteral("aidExportColumnsDialog"))) {
+                dialog = d->isVisible() ? d : dialog;
+            }
+            return dialog != nullptr;
+        });
+        return dialog;
+    };
+    // Every box cleared: refused, the dialog stays.
+    QDialog* dialog = columns();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
+    testsupport::clickNamed(dialog, QStringLiteral("aidExportColumnsNone"));
+    testsupport::clickNamed(dialog, QStringLiteral("aidExportColumnsExport"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(MessageBar::current(dialog)->text(), QStringLiteral("اختر عمودًا واحدًا على الأقل."));
+    testsupport::clickNamed(dialog, QStringLiteral("aidExportColumnsCancel"));
+    AppHarness::settle();
+    EXPECT_FALSE(screen->exporting());
+    EXPECT_TRUE(dialogs->requests().isEmpty());
+    // The save dialog cancelled.
+    dialog = columns();
+    names->answer(QStringLiteral("تصدير"));
+    dialogs->cancel();
+    testsupport::clickNamed(dialog, QStringLiteral("aidExportColumnsExport"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.messageText() == QStringLiteral("تم إلغاء التصدير."); }));
+    EXPECT_FALSE(screen->exporting());
+    // Saved with two columns.
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("aid.xlsx"));
+    dialog = columns();
+    testsupport::clickNamed(dialog, QStringLiteral("aidExportColumnsNone"));
+    // The box itself, not the middle of its row, which is blank space right to left.
+    testsupport::findNamed<QCheckBox>(dialog, QStringLiteral("aidExportColumn2"))->click();
+    testsupport::findNamed<QCheckBox>(dialog, QStringLiteral("aidExportColumn12"))->click();
+    names->answer(QStringLiteral("تصدير"));
+    dialogs->answer(path);
+    testsupport::clickNamed(dialog, QStringLiteral("aidExportColumnsExport"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.messageText() == QStringLiteral("تم حفظ ملف التصدير."); }))
+        << app_.messageText().toStdString();
+    EXPECT_FALSE(screen->exporting());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const vxlsx::XlsxWorkbook book = vxlsx::readXlsxWorkbook(file.readAll());
+    ASSERT_EQ(book.sheets.size(), 1);
+    const auto headers = book.sheets[0].row(1);
+    ASSERT_EQ(headers.size(), 2);
+    EXPECT_EQ(headers[0]->text, QStringLiteral("اسم رب الأسرة"));
+    EXPECT_EQ(headers[1]->text, QStringLiteral("استلام المساعدة"));
+    EXPECT_EQ(book.sheets[0].rowCount(), 4);
+}
+
+TEST_F(AidScreenTest, ExportWithASearchMatchingNothing) {
+    seedFamilies(2);
+    seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+    testsupport::typeInto(screen, QStringLiteral("aidSearchField"), QStringLiteral("zzz"));
+    EXPECT_EQ(text(screen, "aidListMessage"), QStringLiteral("لا توجد بيانات مطابقة."));
+    testsupport::clickNamed(screen, QStringLiteral("aidExportButton"));
+    EXPECT_EQ(app_.messageText(), QStringLiteral("لا توجد بيانات لتصديرها."));
+    EXPECT_EQ(screen->findChild<QDialog*>(QStringLiteral("aidExportColumnsDialog")), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "src/features/import_export/presentation/settings_export_screen.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/xlsx/xlsx_reader.h"
+#include "src/core/widgets/excel_name_dialog.h"
+#include "src/services/excel_export_service.h"
+#include "tests/features/import_export/import_export_screen_fixture.h"
+
+namespace {
+
+using testsupport::clickNamed;
+using testsupport::findNamed;
+using testsupport::waitUntil;
+
+class ExportScreenTest : public testsupport::ImportExportScreenTest {
+  protected:
+    void SetUp() override {
+        open(QStringLiteral("/home"));
+        addFamily(QStringLiteral("أحمد محمود"), QStringLiteral("400000001"));
+        addFamily(QStringLiteral("خديجة سالم"), QStringLiteral("400000002"));
+        app_.router()->push(QStringLiteral("/settings-export"));
+        testsupport::AppHarness::settle();
+    }
+
+    SettingsExportScreen* screen() { return qobject_cast<SettingsExportScreen*>(page()); }
+    QCheckBox* column(int i) {
+        return findNamed<QCheckBox>(screen(), QStringLiteral("exportColumn_%1").arg(i));
+    }
+    ExcelNameDialog* nameDialog() {
+        ExcelNameDialog* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<ExcelNameDialog*>(top); d && d->isVisible()) {
+                    found = d;
+                }
+            }
+            return found != nullptr;
+        }, 5000);
+        return found;
+    }
+    QStringList headerRow(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const vxlsx::XlsxWorkbook book = vxlsx::readXlsxWorkbook(file.readAll());
+        QStringList headers;
+        for (const auto& cell : book.sheets.value(0).row(1)) {
+            headers << (cell ? cell->text : QString());
+        }
+        return headers;
+    }
+};
+
+TEST_F(ExportScreenTest, FamilyFieldsOnlyPlusTheSpousesNameExportsTwentyColumns) {
+    ASSERT_NE(screen(), nullptr);
+    const QStringList& headers = ExcelExportService::familyColumnHeaders();
+    for (int i = 0; i < ExcelExportService::kFamilyColumnCount; ++i) {
+        ASSERT_NE(column(i), nullptr);
+        EXPECT_TRUE(column(i)->isChecked()) << i;
+        EXPECT_EQ(column(i)->text(), headers.at(i));
+    }
+    clickNamed(screen(), QStringLiteral("exportPresetFamily"));
+    testsupport::click(column(21));
+    EXPECT_EQ(screen()->mask().count(true), 20);
+
+    const QString path = dir_.filePath(QStringLiteral("families.xlsx"));
+    dialogs_->answer(path);
+    clickNamed(screen(), QStringLiteral("exportColumnsExport"));
+    ExcelNameDialog* name = nameDialog();
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(screen()->isBusy());
+    testsupport::click(name->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy(); }));
+    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ الملف: ") + path);
+    EXPECT_EQ(dialogs_->requests().last().title, QStringLiteral("حفظ تصدير العائلات"));
+
+    QStringList expected = headers.mid(0, 19);
+    expected << headers.at(21);
+    EXPECT_EQ(headerRow(path), expected);
+}
+
+TEST_F(ExportScreenTest, NothingTickedShowsTheRefusalAndOpensNoDialog) {
+    clickNamed(screen(), QStringLiteral("exportPresetNone"));
+    clickNamed(screen(), QStringLiteral("exportColumnsExport"));
+    ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy() && !messageIn(screen()).isEmpty(); }));
+    EXPECT_EQ(messageIn(screen()), QStringLiteral("Exception: اختر عمودًا واحدًا على الأقل للتصدير."));
+    EXPECT_TRUE(dialogs_->requests().isEmpty());
+    EXPECT_EQ(screen()->mask().count(true), 0) << "the ticks stay as they were";
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<ExcelNameDialog*>(top) && top->isVisible());
+    }
+}
+
+TEST_F(ExportScreenTest, ASecondTapWhileTheExportRunsDoesNothing) {
+    clickNamed(screen(), QStringLiteral("exportPresetMembers"));
+    EXPECT_EQ(screen()->mask().count(true), 12);
+    dialogs_->hold();
+    auto* button = findNamed<QPushButton>(screen(), QStringLiteral("exportColumnsExport"));
+    ASSERT_NE(button, nullptr);
+    testsupport::click(button);
+    ExcelNameDialog* name = nameDialog();
+    ASSERT_NE(name, nullptr);
+    testsupport::click(name->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return dialogs_->openDialogs() == 1; }));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("جاري التصدير..."));
+    EXPECT_FALSE(findNamed<QWidget>(screen(), QStringLiteral("exportPresetAll"))->isEnabled());
+    EXPECT_FALSE(column(0)->isEnabled());
+    testsupport::click(button);
+    button->click();
+    testsupport::AppHarness::settle();
+    EXPECT_EQ(dialogs_->requests().size(), 1);
+
+    ASSERT_TRUE(dialogs_->release(std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy(); }));
+    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم إلغاء التصدير."));
+    EXPECT_TRUE(button->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "src/features/sms_batch/presentation/sms_batch_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include "src/core/widgets/growing_text_edit.h"
+#include "src/core/widgets/progress_line.h"
+#include "src/data/local/db/database_providers.h"
+#include "src/features/sms_batch/application/sms_batch_store.h"
+#include "tests/app/app_harness.h"
+#include "tests/features/sms_batch/presentation/sms_seed.h"
+#include "tests/support/widget_driver.h"
+
+namespace {
+
+using testsupport::AppHarness;
+using testsupport::SeedFamily;
+using testsupport::waitUntil;
+using testsupport::withoutIsolates;
+
+const QString kAndroidOnly = QStringLiteral("ميزة SMS الجماعي متاحة على أندرويد فقط.");
+const QString kBatch = QStringLiteral("sms_batch_unique");
+
+class SmsBatchScreenTest : public ::testing::Test {
+  protected:
+    void open(const QList<SeedFamily>& families = {}) {
+        app_.start();
+        if (!families.isEmpty()) {
+            testsupport::seedFamilies(*app_.container().read(appDatabaseProvider), families);
+        }
+        app_.go(QStringLiteral("/sms-batch"));
+        ASSERT_NE(screen(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return scopeText().endsWith(QString::number(families.size())); }))
+            << scopeText().toStdString();
+    }
+    SmsBatchScreen* screen() { return qobject_cast<SmsBatchScreen*>(app_.page()); }
+    template <class W = QWidget>
+    W* find(const char* name) {
+        return screen() ? screen()->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+    }
+    QString text(const char* name) {
+        auto* label = find<QLabel>(name);
+        return label ? withoutIsolates(label->text()) : QStringLiteral("<none>");
+    }
+    QString scopeText() { return text("smsBatchScopeText"); }
+    QStringList labelsNamed(const char* name) {
+        QStringList texts;
+        for (QLabel* label : screen()->findChildren<QLabel*>(QString::fromLatin1(name))) {
+            texts << withoutIsolates(label->text());
+        }
+        return texts;
+    }
+    void start() {
+        testsupport::click(find<QPushButton>("smsBatchStart"));
+        ASSERT_TRUE(waitUntil([&] { return !screen()->starting(); }));
+        AppHarness::settle();
+    }
+
+    AppHarness app_;
+};
+
+TEST_F(SmsBatchScreenTest, ShowsTheScopeTheDelayAndAnIdleStatus) {
+    open({{QStringLiteral("أحمد"), QStringLiteral("0599000001")},
+          {QStringLiteral("محمود"), QStringLiteral("0599000002")}});
+    EXPECT_EQ(scopeText(),
+              QStringLiteral("سيتم الإرسال لنتائج الفلترة المتقدمة الحالية فقط.\nالعائلات داخل النطاق: 2"));
+    EXPECT_EQ(text("smsBatchScopeTitle"), QStringLiteral("نطاق الإرسال"));
+    auto* message = find<GrowingTextEdit>("smsBatchMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->minLines(), 3);
+    EXPECT_EQ(message->maxLines(), 6);
+    EXPECT_FALSE(message->isSingleParagraph());
+
+    EXPECT_EQ(text("smsBatchDelayLine"), QStringLiteral("المهلة بين الرسائل: 2.5 ثانية"));
+    EXPECT_EQ(text("smsBatchDelayLabel"), QStringLiteral("2.5s"));
+    EXPECT_EQ(find<QSlider>("smsBatchDelaySlider")->value(), 2500);
+
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("smsBatchProgressCard") != nullptr; }));
+    EXPECT_EQ(text("smsBatchStatus"), QStringLiteral("الحالة: idle"));
+    EXPECT_EQ(text("smsBatchProgress"), QStringLiteral("التقدم: 0 / 0"));
+    EXPECT_TRUE(find<ProgressLine>("smsBatchProgressBar")->isIndeterminate());
+    EXPECT_EQ(find<QLabel>("smsBatchFailedCount"), nullptr);
+    EXPECT_EQ(find<QLabel>("smsBatchErrorLine"), nullptr);
+    EXPECT_FALSE(find<QWidget>("smsBatchExcluded")->isVisible());
+}
+
+struct SliderCase {
+    int moveTo;
+    int delayMs;
+    QString line;
+    QString label;
+};
+
+TEST_F(SmsBatchScreenTest, TheSliderSnapsToItsStepsOfFourHundred) {
+    open();
+    auto* slider = find<QSlider>("smsBatchDelaySlider");
+    for (const SliderCase& c : {SliderCase{1200, 1200, QStringLiteral("1.2"), QStringLiteral("1.2s")},
+                                SliderCase{1390, 1200, QStringLiteral("1.2"), QStringLiteral("1.2s")},
+                                SliderCase{1400, 1600, QStringLiteral("1.6"), QStringLiteral("1.6s")},
+                                SliderCase{5000, 5200, QStringLiteral("5.2"), QStringLiteral("5.2s")},
+                                SliderCase{10000, 10000, QStringLiteral("10.0"), QStringLiteral("10.0s")}}) {
+        slider->setValue(c.moveTo);
+        EXPECT_EQ(screen()->delayMs(), c.delayMs) << c.moveTo;
+        EXPECT_EQ(slider->value(), c.delayMs);
+        EXPECT_EQ(text("smsBatchDelayLine"),
+                  QStringLiteral("المهلة بين الرسائل: ") + c.line + QStringLiteral(" ثانية"));
+        EXPECT_EQ(text("smsBatchDelayLabel"), c.label);
+    }
+    slider->setValue(1300);
+    QTest::keyClick(slider, Qt::Key_Home);
+    EXPECT_EQ(text("smsBatchDelayLine"), QStringLiteral("المهلة بين الرسائل: 1.2 ثانية"));
+}
+
+TEST_F(SmsBatchScreenTest, StartListsInvalidAndRepeatedNumbersAndSaysAndroidOnly) {
+    open({{QStringLiteral("أحمد"), QStringLiteral("0599000001")},
+          {QStringLiteral("بلال"), QStringLiteral("123")},
+          {QStringLiteral("جمال"), QStringLiteral("+970 599 000 001")},
+          {QStringLiteral("دانة"), std::nullopt, QStringLiteral("٠٥٩٩٠٠٠٠٠٢")},
+          {QStringLiteral("هالة"), std::nullopt, std::nullopt}});
+    testsupport::type(find<GrowingTextEdit>("smsBatchMessage"), QStringLiteral("موعد التوزيع غدا"));
+    start();
+    EXPECT_EQ(app_.messageText(), kAndroidOnly);
+    EXPECT_TRUE(find<QPushButton>("smsBatchStart")->isEnabled());
+    EXPECT_TRUE(find<QWidget>("smsBatchExcluded")->isVisible());
+    // The filter's result lists the newest family first: هالة، دانة، جمال، بلال، أحمد.
+    EXPECT_EQ(text("smsBatchExcludedHeading"), QStringLiteral("مستبعدون من الإرسال (3)"));
+    EXPECT_EQ(labelsNamed("smsBatchExcludedTitle"),
+              (QStringList{QStringLiteral("هالة"), QStringLiteral("بلال"), QStringLiteral("أحمد")}));
+    EXPECT_EQ(labelsNamed("smsBatchExcludedSubtitle"),
+              (QStringList{QStringLiteral(" — رقم غير صالح"), QStringLiteral("123 — رقم غير صالح"),
+                           QStringLiteral("0599000001 — مكرر")}));
+    // Nothing was stored by the start.
+    EXPECT_FALSE(app_.store()->containsKey(SmsBatchStore::statusKey(kBatch)));
+}
+
+TEST_F(SmsBatchScreenTest, OnlyTheFirstTwentyLeftOutAreListed) {
+    QList<SeedFamily> families;
+    for (int i = 0; i < 25; ++i) {
+        families.append({QStringLiteral("عائلة %1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("رقم %1").arg(i)});
+    }
+    open(families);
+    start();
+    EXPECT_EQ(text("smsBatchExcludedHeading"), QStringLiteral("مستبعدون من الإرسال (25)"));
+    const QStringList titles = labelsNamed("smsBatchExcludedTitle");
+    ASSERT_EQ(titles.size(), 20);
+    // Newest first: the last five seeded are the first listed.
+    EXPECT_EQ(titles.first(), QStringLiteral("عائلة 24"));
+    EXPECT_EQ(titles.last(), QStringLiteral("عائلة 05"));
+}
+
+TEST_F(SmsBatchScreenTest, StartWithNoFamilyClearsTheLeftOutList) {
+    open({{QStringLiteral("بلال"), QStringLiteral("123")}});
+    start();
+    ASSERT_EQ(screen()->lastExcluded().size(), 1);
+    const auto db = app_.container().read(appDatabaseProvider);
+    testsupport::await(db->connection().transaction<void>(
+        [&](vsql::Session& session) { session.deleteWhere(db->families(), QStringLiteral("1 = 1")); }));
+    ASSERT_TRUE(waitUntil([&] { return scopeText().endsWith(QStringLiteral(": 0")); }));
+    start();
+    EXPECT_TRUE(screen()->lastExcluded().isEmpty());
+    EXPECT_FALSE(find<QWidget>("smsBatchExcluded")->isVisible());
+    EXPECT_EQ(app_.messageText(), kAndroidOnly);
+}
+
+TEST_F(SmsBatchScreenTest, CancelSetsTheFlagAndShowsNothing) {
+    open();
+    testsupport::click(find<QPushButton>("smsBatchCancel"));
+    ASSERT_TRUE(waitUntil([&] {
+        return app_.store()->getBool(SmsBatchStore::cancelKey(kBatch)) == std::optional<bool>(true);
+    }));
+    AppHarness::settle();
+    EXPECT_EQ(app_.messageText(), QString());
+    EXPECT_TRUE(find<QPushButton>("smsBatchCancel")->isEnabled());
+}
+
+TEST_F(SmsBatchScreenTest, TheStatusCardShowsTheStoredBatch) {
+    SmsBatchStore::complete(*app_.store(), kBatch, QStringLiteral("running"), 3, 12,
+                            {QStringLiteral("0599000001"), QStringLiteral("0599000002")},
+                            QStringLiteral("timeout"), QStringLiteral("/data/failed.txt"));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return text("smsBatchStatus") == QStringLiteral("الحالة: running"); }));
+    EXPECT_EQ(text("smsBatchProgress"), QStringLiteral("التقدم: 3 / 12"));
+    EXPECT_EQ(find<ProgressLine>("smsBatchProgressBar")->value(), std::optional<double>(0.25));
+    EXPECT_EQ(text("smsBatchFailedCount"), QStringLiteral("فشل: 2"));
+    EXPECT_EQ(text("smsBatchErrorLine"), QStringLiteral("الخطأ: timeout"));
+    EXPECT_EQ(text("smsBatchFailedFile"), QStringLiteral("ملف الأرقام الفاشلة: /data/failed.txt"));
+
+    // The card follows the store while the screen is open.
+    SmsBatchStore::complete(*app_.store(), kBatch, QStringLiteral("cancelled"), 5, 12, {});
+    ASSERT_TRUE(waitUntil([&] { return text("smsBatchStatus") == QStringLiteral("الحالة: cancelled"); }));
+    EXPECT_EQ(find<QLabel>("smsBatchFailedCount"), nullptr);
+    EXPECT_EQ(find<QLabel>("smsBatchErrorLine"), nullptr);
+    EXPECT_EQ(find<QLabel>("smsBatchFailedFile"), nullptr);
+}
+
+}  // namespace
