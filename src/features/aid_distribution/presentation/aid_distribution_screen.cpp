@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <charconv>
+#include <numeric>
 #include <string>
+#include <utility>
 
 #include "platform/async/when_finished.h"
 #include "src/core/navigation/app_router_provider.h"
@@ -562,45 +564,131 @@ QString AidDistributionScreen::_normalizeArabicSearch(const QString& text) {
     return cleaned;
 }
 
+void AidDistributionScreen::_sortScope(const QVector<ScopedFamilyAidStatus>& rows) {
+    if (_scopeSorted && rows.constData() == _scopeSource.constData() &&
+        rows.size() == _scopeSource.size()) {
+        return;
+    }
+    const QVector<ScopedFamilyAidStatus> previous = std::exchange(_scopeSource, rows);
+    _scopeSorted = true;
+    const qsizetype n = rows.size();
+    // The same families given in the same order under the same names: nothing to look up.
+    if (n == previous.size() && n == _sortedOrder.size()) {
+        bool same = true;
+        for (qsizetype i = 0; i < n && same; ++i) {
+            const Family& now = rows[i].family;
+            const Family& before = previous[i].family;
+            same = now.id == before.id && now.headName == before.headName &&
+                   now.headId == before.headId;
+        }
+        if (same) {
+            _placeSorted(rows, _sortedOrder);
+            return;
+        }
+    }
+    // The same families under the same names keep the order they had: a mark changed nothing
+    // the order depends on.
+    if (n == _searchKeys.size() && n == _sortedScope.size()) {
+        QVector<qsizetype> at(n, -1);
+        bool same = true;
+        for (qsizetype i = 0; i < n && same; ++i) {
+            const Family& family = rows[i].family;
+            const auto it = _searchKeys.constFind(family.id);
+            same = it != _searchKeys.constEnd() && it->headName == family.headName &&
+                   it->headId == family.headId && it->rank >= 0 && it->rank < n &&
+                   at[it->rank] < 0;
+            if (same) {
+                at[it->rank] = i;
+            }
+        }
+        if (same) {
+            _placeSorted(rows, at);
+            return;
+        }
+    }
+    QVector<SearchKey> rowKeys;
+    rowKeys.reserve(n);
+    for (const ScopedFamilyAidStatus& row : rows) {
+        const Family& family = row.family;
+        const auto it = _searchKeys.constFind(family.id);
+        if (it != _searchKeys.constEnd() && it->headName == family.headName &&
+            it->headId == family.headId) {
+            rowKeys.append(*it);
+        } else {
+            rowKeys.append({family.headName, family.headId, _normalizeArabicSearch(family.headName),
+                            _normalizeArabicSearch(family.headId)});
+        }
+    }
+    QVector<qsizetype> order(n);
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (const int c = QString::compare(rowKeys[a].nameKey, rowKeys[b].nameKey); c != 0) {
+            return c < 0;
+        }
+        const Family& fa = rows[a].family;
+        const Family& fb = rows[b].family;
+        if (const int c = QString::compare(fa.headId, fb.headId); c != 0) {
+            return c < 0;
+        }
+        return fa.id < fb.id;
+    });
+    QHash<qint64, SearchKey> keys;
+    keys.reserve(n);
+    _sortedKeys.clear();
+    _sortedKeys.reserve(n);
+    for (qsizetype k = 0; k < n; ++k) {
+        SearchKey& key = rowKeys[order[k]];
+        key.rank = int(k);
+        _sortedKeys.append(key);
+        keys.insert(rows[order[k]].family.id, key);
+    }
+    _searchKeys = std::move(keys);
+    _placeSorted(rows, order);
+}
+
+void AidDistributionScreen::_placeSorted(const QVector<ScopedFamilyAidStatus>& rows,
+                                         const QVector<qsizetype>& order) {
+    _sortedOrder = order;
+    // The register lists the scope by head name already, so often it is in order as given.
+    bool given = true;
+    for (qsizetype k = 0; k < order.size() && given; ++k) {
+        given = order[k] == k;
+    }
+    if (given) {
+        _sortedScope = rows;
+        return;
+    }
+    QVector<ScopedFamilyAidStatus> placed;
+    placed.reserve(order.size());
+    for (const qsizetype i : order) {
+        placed.append(rows[i]);
+    }
+    _sortedScope = std::move(placed);
+}
+
 QVector<ScopedFamilyAidStatus> AidDistributionScreen::_applySearch(
     const QVector<ScopedFamilyAidStatus>& rows, const QString& query) {
+    _sortScope(rows);
     const QString queryKey = _normalizeArabicSearch(query);
-    QHash<qint64, SearchKey> keys;
-    keys.reserve(rows.size());
-    for (const ScopedFamilyAidStatus& row : rows) {
-        auto it = _searchKeys.constFind(row.family.id);
-        if (it != _searchKeys.constEnd() && it->headName == row.family.headName &&
-            it->headId == row.family.headId) {
-            keys.insert(row.family.id, *it);
-        } else {
-            keys.insert(row.family.id,
-                        {row.family.headName, row.family.headId,
-                         _normalizeArabicSearch(row.family.headName),
-                         _normalizeArabicSearch(row.family.headId)});
+    if (queryKey.isEmpty()) {
+        return _sortedScope;
+    }
+    QVector<qsizetype> hits;
+    hits.reserve(_sortedKeys.size());
+    for (qsizetype i = 0; i < _sortedKeys.size(); ++i) {
+        const SearchKey& key = _sortedKeys[i];
+        if (key.nameKey.contains(queryKey) || key.idKey.contains(queryKey)) {
+            hits.append(i);
         }
     }
-    _searchKeys = keys;
+    if (hits.size() == _sortedScope.size()) {
+        return _sortedScope;
+    }
     QVector<ScopedFamilyAidStatus> out;
-    out.reserve(rows.size());
-    for (const ScopedFamilyAidStatus& row : rows) {
-        const SearchKey& key = _searchKeys[row.family.id];
-        if (queryKey.isEmpty() || key.nameKey.contains(queryKey) || key.idKey.contains(queryKey)) {
-            out.append(row);
-        }
+    out.reserve(hits.size());
+    for (const qsizetype i : std::as_const(hits)) {
+        out.append(_sortedScope[i]);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [this](const ScopedFamilyAidStatus& a, const ScopedFamilyAidStatus& b) {
-                         const SearchKey& ka = _searchKeys[a.family.id];
-                         const SearchKey& kb = _searchKeys[b.family.id];
-                         if (const int c = QString::compare(ka.nameKey, kb.nameKey); c != 0) {
-                             return c < 0;
-                         }
-                         if (const int c = QString::compare(a.family.headId, b.family.headId);
-                             c != 0) {
-                             return c < 0;
-                         }
-                         return a.family.id < b.family.id;
-                     });
     return out;
 }
 

@@ -60,6 +60,8 @@ class AidDistributionScreen : public QWidget {
         QString headId;
         QString nameKey;
         QString idKey;
+        // Where the family stands in the sorted scope the key was last built for.
+        int rank = -1;
     };
 
     void _buildFrame();
@@ -83,6 +85,8 @@ class AidDistributionScreen : public QWidget {
 
     QVector<ScopedFamilyAidStatus> _applySearch(const QVector<ScopedFamilyAidStatus>& rows,
                                                 const QString& query);
+    void _sortScope(const QVector<ScopedFamilyAidStatus>& rows);
+    void _placeSorted(const QVector<ScopedFamilyAidStatus>& rows, const QVector<qsizetype>& order);
     const QVector<ScopedFamilyAidStatus>& _listedRows();
     std::optional<AidType> _currentAidType() const;
     std::optional<QString> _chosenDate() const;
@@ -118,6 +122,13 @@ class AidDistributionScreen : public QWidget {
     bool _autoChoiceQueued = false;
 
     QHash<qint64, SearchKey> _searchKeys;
+    // The scope as last given, and its rows sorted once with their keys alongside, so that a
+    // search letter only filters and a re-emission of the same families only re-places them.
+    QVector<ScopedFamilyAidStatus> _scopeSource;
+    QVector<ScopedFamilyAidStatus> _sortedScope;
+    QVector<SearchKey> _sortedKeys;
+    QVector<qsizetype> _sortedOrder;
+    bool _scopeSorted = false;
     QVector<ScopedFamilyAidStatus> _listed;
     bool _listedDirty = true;
 
