@@ -2,6 +2,8 @@
 
 #include <QPromise>
 #include <QSet>
+#include <QVarLengthArray>
+#include <algorithm>
 
 #include "platform/prefs/preferences_store.h"
 #include "platform/tasks/background_task_scheduler.h"
@@ -33,45 +35,56 @@ SmsBatchController::SmsBatchController(std::shared_ptr<vprefs::PreferencesStore>
     : _prefs(std::move(prefs)), _scheduler(std::move(scheduler)) {}
 
 QString SmsBatchController::_normalizePhone(const QString& text) {
-    // One pass: folding Arabic-Indic digits as toAsciiDigits does and keeping only the digits,
-    // so a plan of thousands of numbers makes one string per number.
-    QString digits(text.size(), Qt::Uninitialized);
-    QChar* out = digits.data();
-    qsizetype n = 0;
+    // One pass folding Arabic-Indic digits as toAsciiDigits does and keeping only the digits,
+    // into a buffer on the stack: a plan of thousands of numbers makes one string per valid one.
+    QVarLengthArray<char16_t, 32> digits;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= u'0' && u <= u'9') {
-            out[n++] = c;
+            digits.append(u);
         } else if (u >= 0x0660 && u <= 0x0669) {
-            out[n++] = QChar(u'0' + (u - 0x0660));
+            digits.append(char16_t(u'0' + (u - 0x0660)));
         } else if (u >= 0x06F0 && u <= 0x06F9) {
-            out[n++] = QChar(u'0' + (u - 0x06F0));
+            digits.append(char16_t(u'0' + (u - 0x06F0)));
         }
     }
-    digits.truncate(n);
-    if (digits.isEmpty()) {
-        return QString();
+    const qsizetype count = digits.size();
+    qsizetype start = 0;
+    const auto startsWith = [&](const char16_t* prefix, qsizetype length) {
+        return count - start >= length &&
+               std::equal(prefix, prefix + length, digits.constData() + start);
+    };
+    if (startsWith(u"00970", 5)) {
+        start += 5;
     }
-    if (digits.startsWith(QLatin1String("00970"))) {
-        digits.remove(0, 5);
-    }
-    if (digits.startsWith(QLatin1String("970"))) {
-        digits.remove(0, 3);
+    if (startsWith(u"970", 3)) {
+        start += 3;
     }
     // Only the local mobile number without its leading 0 gains one: a longer number that happens
     // to begin with 5 is someone else's number and stays as written.
-    if (digits.size() == 9 && digits.startsWith(QLatin1Char('5'))) {
-        digits.prepend(QLatin1Char('0'));
-    }
+    const qsizetype length = count - start;
+    const bool addZero = length == 9 && digits[start] == u'5';
     // Only ASCII digits are left, so "05" + 8 digits is one of the 10-digit forms: the length
     // decides.
-    return digits.size() == 10 || digits.size() == 11 ? digits : QString();
+    const qsizetype total = length + (addZero ? 1 : 0);
+    if (total != 10 && total != 11) {
+        return QString();
+    }
+    QString number(total, Qt::Uninitialized);
+    QChar* out = number.data();
+    if (addZero) {
+        *out++ = QLatin1Char('0');
+    }
+    std::copy(digits.constData() + start, digits.constData() + count,
+              reinterpret_cast<char16_t*>(out));
+    return number;
 }
 
 SmsBatchPlan SmsBatchController::_plan(const QList<SmsRecipientInput>& recipients) {
     SmsBatchPlan plan;
     QSet<QString> seen;
     seen.reserve(recipients.size());
+    plan.numbers.reserve(recipients.size());
     for (const SmsRecipientInput& recipient : recipients) {
         QString tried = recipient.phone.value_or(QString()).trimmed();
         if (tried.isEmpty()) {
@@ -80,10 +93,14 @@ SmsBatchPlan SmsBatchController::_plan(const QList<SmsRecipientInput>& recipient
         const QString number = _normalizePhone(tried);
         if (number.isEmpty()) {
             plan.excluded.append({recipient.headName, tried, kInvalid});
-        } else if (seen.contains(number)) {
+            continue;
+        }
+        // One lookup: the set does not grow when the number is already in it.
+        const qsizetype before = seen.size();
+        seen.insert(number);
+        if (seen.size() == before) {
             plan.excluded.append({recipient.headName, number, kRepeated});
         } else {
-            seen.insert(number);
             plan.numbers.append(number);
         }
     }
