@@ -64,7 +64,7 @@ void XlsxSheet::finishRows() {
         std::stable_sort(cells_.begin(), cells_.end(), RowOrder());
         unordered_ = false;
     }
-    // The reservation was a guess from the part's size (cells without values take none).
+    // The reservation was a guess from the entry's size (cells without values take none).
     if (cells_.capacity() - cells_.size() > cells_.size() / 4 + 1024) {
         cells_.squeeze();
     }
@@ -155,7 +155,7 @@ class Package {
 
     bool has(const QString& part) const { return index_.contains(partKey(part)); }
 
-    // The part as UTF-8 (a part written in UTF-16 is converted).
+    // The entry as UTF-8 (a part written in UTF-16 is converted).
     QByteArray bytes(const QString& part) {
         const auto found = index_.constFind(partKey(part));
         if (found == index_.constEnd()) {

@@ -288,7 +288,7 @@ void XmlScanner::readStartTag() {
             ++at_;
         }
         if (at_ == end_) {
-            fail("unexpected end of the part");
+            fail("unexpected end of the document");
         }
         if (*at_ == '>') {
             ++at_;
@@ -375,7 +375,7 @@ XmlScanner::Token XmlScanner::next() {
     while (true) {
         if (at_ == end_) {
             if (!open_.isEmpty()) {
-                fail("unexpected end of the part");
+                fail("unexpected end of the document");
             }
             if (!seenRoot_) {
                 fail("no root element");
@@ -406,7 +406,7 @@ XmlScanner::Token XmlScanner::next() {
         }
         const QByteArrayView rest(at_, end_ - at_);
         if (rest.size() < 2) {
-            fail("unexpected end of the part");
+            fail("unexpected end of the document");
         }
         if (rest[1] == '/') {
             readEndTag();

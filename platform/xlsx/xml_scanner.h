@@ -8,7 +8,7 @@
 namespace vxlsx {
 
 // A pull scanner for the large parts of a package (worksheets, shared strings): well-formed XML
-// 1.0 without a DTD, read straight from the part's UTF-8 bytes, so that no text of the whole part
+// 1.0 without a DTD, read straight from the entry's UTF-8 bytes, so that no text of the whole part
 // is built and a cell costs no allocation beyond its value. Elements are compared by local name
 // (after any prefix); namespaces are not resolved. The bytes must outlive the scanner.
 // Malformed input throws XlsxFormatError, bytes that are not UTF-8 XmlEncodingError.

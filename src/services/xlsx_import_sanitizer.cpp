@@ -346,7 +346,7 @@ QStringList parseSharedStringsXml(const QString& xml) {
         }
     }
     // A damaged part yields nothing rather than a list shifted against the cells' indices; the
-    // reader then reports the part itself.
+    // reader then reports the entry itself.
     if (reader.hasError()) {
         return {};
     }
@@ -469,7 +469,7 @@ QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes, vxlsx::ZipReadLim
             }
             continue;
         }
-        // The same repairs as sanitizeWorksheetXml, on the part's bytes: a sheet runs to tens of
+        // The same repairs as sanitizeWorksheetXml, on the entry's bytes: a sheet runs to tens of
         // megabytes, and decoding it and searching the text cost most of an import's reading.
         if (!escaped) {
             escaped = escapedSharedStrings(sharedStrings);

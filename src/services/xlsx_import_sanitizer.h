@@ -15,7 +15,7 @@ QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes,
 // Throws the too-large-sheet or too-much-data message for a sheet beyond the import's limits.
 void assertImportSheetWithinLimits(int columnCount, int rowCount);
 
-// The part-level repairs, text in and text out. The package's worksheets are repaired on their
+// The repairs of single entries, text in and text out. The package's worksheets are repaired on their
 // bytes (xlsx_worksheet_repair.h), to the same result as sanitizeWorksheetXml.
 QString sanitizeStylesXml(const QString& xml);
 QString sanitizeWorksheetXml(const QString& xml, const QStringList& sharedStrings);

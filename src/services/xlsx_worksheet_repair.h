@@ -7,7 +7,7 @@
 #include <QVector>
 #include <optional>
 
-// The worksheet repairs of the import's sanitiser, worked on the part's UTF-8 bytes without
+// The worksheet repairs of the import's sanitiser, worked on the entry's UTF-8 bytes without
 // decoding them: the same result as the text routines (sanitizeWorksheetXml), in a fraction of
 // their time and memory on a sheet of tens of megabytes.
 

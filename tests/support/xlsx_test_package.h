@@ -17,7 +17,7 @@
 //
 // Texts become shared strings unless given another kind; an empty XlsxTestCell() is a gap.
 // Parts: [Content_Types].xml, _rels/.rels, xl/workbook.xml, xl/_rels/workbook.xml.rels,
-// xl/worksheets/sheetN.xml, xl/sharedStrings.xml (when a sheet has a shared text or the part's text
+// xl/worksheets/sheetN.xml, xl/sharedStrings.xml (when a sheet has a shared text or the entry's text
 // is given), xl/styles.xml (when given).
 namespace testsupport {
 
@@ -77,7 +77,7 @@ class XlsxTestPackage {
   public:
     XlsxTestPackage& sheet(const QString& name, const QVector<XlsxTestRow>& rows);
     XlsxTestPackage& sheet(const XlsxTestSheet& sheet);
-    // The text of xl/sharedStrings.xml instead of the generated one (the part is then always
+    // The text of xl/sharedStrings.xml instead of the generated one (the entry is then always
     // written, and cells of kind Shared still take the generated indexes).
     XlsxTestPackage& sharedStringsXml(const QString& xml);
     XlsxTestPackage& stylesXml(const QString& xml);

@@ -91,7 +91,7 @@ TEST_P(XmlScannerRefuses, Malformed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlScannerRefuses,
     ::testing::Values(Bad{"empty", "", "no root element"}, Bad{"only_prolog", "<?xml version=\"1.0\"?>", "no root element"},
-                      Bad{"unclosed", "<a><b></b>", "unexpected end of the part"},
+                      Bad{"unclosed", "<a><b></b>", "unexpected end of the document"},
                       Bad{"mismatched", "<a><b></a></b>", "end tag does not match the open element"},
                       Bad{"stray_end", "<a/></a>", "end tag does not match the open element"},
                       Bad{"second_root", "<a/><b/>", "a second root element"},
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"unterminated_pi", "<a><?pi </a>", "unterminated processing instruction"},
                       Bad{"unknown_markup", "<a><!ELEMENT a></a>", "unknown markup"},
                       Bad{"empty_name", "<a>< b/></a>", "expected a name"},
-                      Bad{"cut_tag", "<a", "unexpected end of the part"},
-                      Bad{"lone_lt", "<a><", "unexpected end of the part"}),
+                      Bad{"cut_tag", "<a", "unexpected end of the document"},
+                      Bad{"lone_lt", "<a><", "unexpected end of the document"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(XmlScanner, NestingIsCapped) {
