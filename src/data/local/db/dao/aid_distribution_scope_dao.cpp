@@ -74,53 +74,69 @@ void writeMark(vsql::Session& s, const AppDatabase& db, const QString& date, qin
 
 // One family's mark inside a bulk unit: its row made when `insertRow`, then the mark set where
 // `condition` (on the row as stored) holds. True when the family was marked. When the update
-// fails after a new row went in, that row goes again, so the family stays as it was.
-bool markOne(vsql::Session& s, const AppDatabase& db, const QString& date, qint64 aidTypeId,
-             qint64 familyId, bool received, bool insertRow, const QString& condition) {
+// fails after a new row went in, that row goes again, so the family stays as it was. The two
+// texts are fixed for the whole unit, so every family reuses the same two prepared statements.
+struct BulkMark {
+    QString insertSql;
+    QString updateSql;
+    bool insertRow = false;
+};
+
+BulkMark bulkMarkStatements(bool received, bool insertRow, const QString& condition) {
+    return {QStringLiteral("INSERT OR IGNORE INTO \"aid_distribution\" (\"family_id\", "
+                           "\"aid_type_id\", \"aid_date\", \"paid_fee\", \"received\") "
+                           "VALUES (?, ?, ?, 0, 0)"),
+            QStringLiteral("UPDATE \"aid_distribution\" SET ") +
+                (received ? QStringLiteral("\"received\" = 1") : QStringLiteral("\"paid_fee\" = 1")) +
+                QStringLiteral(" WHERE aid_type_id = ? AND aid_date = ? AND family_id = ? AND ") +
+                condition,
+            insertRow};
+}
+
+bool markOne(vsql::Connection& c, const BulkMark& mark, const vsql::SqlValue& date,
+             qint64 aidTypeId, qint64 familyId) {
     qint64 newRow = 0;
-    if (insertRow) {
-        const qint64 rowId = s.insert(db.aidDistribution(),
-                                      AidDistributionCompanion::insert(familyId, aidTypeId, date,
-                                                                       false, false),
-                                      vsql::InsertMode::InsertOrIgnore);
-        newRow = s.connection().changes() > 0 ? rowId : 0;
-    }
-    AidDistributionCompanion change;
-    if (received) {
-        change.received = true;
-    } else {
-        change.paidFee = true;
+    if (mark.insertRow) {
+        c.execute(mark.insertSql, {familyId, aidTypeId, date});
+        newRow = c.changes() > 0 ? c.lastInsertRowId() : 0;
     }
     try {
-        return s.update(db.aidDistribution(), change,
-                        QStringLiteral("aid_type_id = ? AND aid_date = ? AND family_id = ? AND ") +
-                            condition,
-                        {aidTypeId, date, familyId}) > 0;
+        c.execute(mark.updateSql, {aidTypeId, date, familyId});
+        return c.changes() > 0;
     } catch (...) {
         if (newRow != 0) {
-            s.execute(QStringLiteral("DELETE FROM aid_distribution WHERE id = ?"), {newRow});
+            c.execute(QStringLiteral("DELETE FROM aid_distribution WHERE id = ?"), {newRow});
         }
         throw;
     }
 }
 
 // The families in the given order, in one transaction; at a failure the families before it are
-// committed and the failure is raised afterwards.
+// committed and the failure is raised afterwards. The table is reported once for the unit.
 int markEach(vsql::Session& s, const AppDatabase& db, const QString& date, qint64 aidTypeId,
              const QVector<qint64>& familyIds, bool received, bool insertRow,
              const QString& condition) {
+    const BulkMark mark = bulkMarkStatements(received, insertRow, condition);
+    const vsql::SqlValue day(date);
+    const QString table = db.aidDistribution().entityName();
     std::exception_ptr failure;
     const int marked = s.transaction([&] {
         int count = 0;
+        bool ran = false;
         for (qint64 familyId : familyIds) {
             try {
-                count += markOne(s, db, date, aidTypeId, familyId, received, insertRow, condition)
-                             ? 1
-                             : 0;
+                ran = true;
+                count += markOne(s.connection(), mark, day, aidTypeId, familyId) ? 1 : 0;
             } catch (...) {
                 failure = std::current_exception();
                 break;
             }
+        }
+        if (ran && insertRow) {
+            s.report(table, vsql::UpdateKind::Insert);
+        }
+        if (count > 0) {
+            s.report(table, vsql::UpdateKind::Update);
         }
         return count;
     });
