@@ -264,6 +264,38 @@ TEST_F(AidDaoTest, TheLiveListFollowsMarks) {
     EXPECT_TRUE(latest->first().received);
 }
 
+// A re-run hands out the records of the run before for families that did not change; a changed
+// family, a moved one and the marks must still come through as stored.
+TEST_F(AidDaoTest, ReRunsShowEveryChangeOfTheFamiliesAndTheirMarks) {
+    std::optional<QVector<ScopedFamilyAidStatus>> latest;
+    auto sub = scopeDao.watchScopedFamilies(kDay, aidType, AidScopeFilter::all)
+                   .listen([&](const QVector<ScopedFamilyAidStatus>& l) { latest = l; });
+    ASSERT_TRUE(waitUntil([&] { return latest && latest->size() == 7; }));
+    const auto names = [&] {
+        QStringList out;
+        for (const ScopedFamilyAidStatus& row : *latest) {
+            out << row.family.headName + (row.received ? QStringLiteral("+") : QString());
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(names(), QStringLiteral("Ahmad bilal Carim dana Emad fadi Huda"));
+    await(scopeDao.markReceived(kDay, aidType, 5, true));
+    ASSERT_TRUE(waitUntil([&] {
+        return names() == QStringLiteral("Ahmad bilal Carim dana Emad+ fadi Huda");
+    })) << names().toStdString();
+    fixture.run<int>([&](vsql::Session& s) {
+        s.execute(QStringLiteral("UPDATE Family SET head_name = 'Zaid' WHERE id = 7"));
+        s.execute(QStringLiteral("UPDATE Family SET notes = 'x' WHERE id = 3"));
+        s.report(QStringLiteral("Family"), vsql::UpdateKind::Update);
+        return 0;
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        return names() == QStringLiteral("bilal Carim dana Emad+ fadi Huda Zaid");
+    })) << names().toStdString();
+    EXPECT_EQ(latest->at(1).family.notes, std::optional<QString>(QStringLiteral("x")));
+    EXPECT_EQ(latest->at(6).family.headId, QStringLiteral("Ahmad-id"));
+}
+
 TEST_F(AidDaoTest, PaidCountCountsEveryPaidRowEvenOutsideTheScope) {
     std::optional<qint64> count;
     auto sub = scopeDao.watchPaidCountInScope(QStringLiteral(" 2025-03-01T00:00"), aidType)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -22,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/async/release_off_thread.h"
 #include "platform/async/when_finished.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/utils/digits.h"
@@ -53,6 +55,12 @@ const vprov::StreamProviderFamily<PaidCountKey, qint64> _paidCountProvider(
         return ref.read(aidScopeDaoProvider)->watchPaidCountInScope(key.first, key.second);
     },
     vprov::Options{.autoDispose = true});
+
+// The register hands out an unchanged family as the record it sent before, so most texts are
+// one storage; comparing that first keeps a re-emission from reading 20,000 names again.
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 
 QString _toAsciiDigits(const QString& text) {
     return toAsciiDigits(text);
@@ -569,7 +577,10 @@ void AidDistributionScreen::_sortScope(const QVector<ScopedFamilyAidStatus>& row
         rows.size() == _scopeSource.size()) {
         return;
     }
-    const QVector<ScopedFamilyAidStatus> previous = std::exchange(_scopeSource, rows);
+    QVector<ScopedFamilyAidStatus> previous = std::exchange(_scopeSource, rows);
+    const auto retire = qScopeGuard([this, &previous] {
+        vasync::releaseOffThread(this, std::move(previous));
+    });
     _scopeSorted = true;
     const qsizetype n = rows.size();
     // The same families given in the same order under the same names: nothing to look up.
@@ -578,8 +589,8 @@ void AidDistributionScreen::_sortScope(const QVector<ScopedFamilyAidStatus>& row
         for (qsizetype i = 0; i < n && same; ++i) {
             const Family& now = rows[i].family;
             const Family& before = previous[i].family;
-            same = now.id == before.id && now.headName == before.headName &&
-                   now.headId == before.headId;
+            same = now.id == before.id && sameText(now.headName, before.headName) &&
+                   sameText(now.headId, before.headId);
         }
         if (same) {
             _placeSorted(rows, _sortedOrder);
@@ -594,8 +605,8 @@ void AidDistributionScreen::_sortScope(const QVector<ScopedFamilyAidStatus>& row
         for (qsizetype i = 0; i < n && same; ++i) {
             const Family& family = rows[i].family;
             const auto it = _searchKeys.constFind(family.id);
-            same = it != _searchKeys.constEnd() && it->headName == family.headName &&
-                   it->headId == family.headId && it->rank >= 0 && it->rank < n &&
+            same = it != _searchKeys.constEnd() && sameText(it->headName, family.headName) &&
+                   sameText(it->headId, family.headId) && it->rank >= 0 && it->rank < n &&
                    at[it->rank] < 0;
             if (same) {
                 at[it->rank] = i;
@@ -611,8 +622,8 @@ void AidDistributionScreen::_sortScope(const QVector<ScopedFamilyAidStatus>& row
     for (const ScopedFamilyAidStatus& row : rows) {
         const Family& family = row.family;
         const auto it = _searchKeys.constFind(family.id);
-        if (it != _searchKeys.constEnd() && it->headName == family.headName &&
-            it->headId == family.headId) {
+        if (it != _searchKeys.constEnd() && sameText(it->headName, family.headName) &&
+            sameText(it->headId, family.headId)) {
             rowKeys.append(*it);
         } else {
             rowKeys.append({family.headName, family.headId, _normalizeArabicSearch(family.headName),
@@ -655,7 +666,7 @@ void AidDistributionScreen::_placeSorted(const QVector<ScopedFamilyAidStatus>& r
         given = order[k] == k;
     }
     if (given) {
-        _sortedScope = rows;
+        vasync::releaseOffThread(this, std::exchange(_sortedScope, rows));
         return;
     }
     QVector<ScopedFamilyAidStatus> placed;
@@ -663,7 +674,7 @@ void AidDistributionScreen::_placeSorted(const QVector<ScopedFamilyAidStatus>& r
     for (const qsizetype i : order) {
         placed.append(rows[i]);
     }
-    _sortedScope = std::move(placed);
+    vasync::releaseOffThread(this, std::exchange(_sortedScope, std::move(placed)));
 }
 
 QVector<ScopedFamilyAidStatus> AidDistributionScreen::_applySearch(
@@ -695,8 +706,10 @@ QVector<ScopedFamilyAidStatus> AidDistributionScreen::_applySearch(
 const QVector<ScopedFamilyAidStatus>& AidDistributionScreen::_listedRows() {
     if (_listedDirty) {
         const auto value = _container.read(scopedAidFamiliesProvider);
-        _listed = _applySearch(value.valueOrNull().value_or(QVector<ScopedFamilyAidStatus>()),
-                               _searchText);
+        vasync::releaseOffThread(
+            this, std::exchange(_listed, _applySearch(value.valueOrNull().value_or(
+                                                          QVector<ScopedFamilyAidStatus>()),
+                                                      _searchText)));
         _listedDirty = false;
     }
     return _listed;

@@ -41,6 +41,35 @@ QString scopedFamiliesSql(AidScopeFilter filter) {
            QLatin1String("\nORDER BY f.head_name COLLATE NOCASE ASC\n");
 }
 
+// A re-run after a mark lists the same families: each one unchanged since the last run is
+// handed out as the record sent then, so the texts stay shared with the list the screen holds.
+// The screen compares them by their storage, and nothing of the old list is freed.
+class SameFamilies {
+  public:
+    explicit SameFamilies(const QVector<ScopedFamilyAidStatus>& last) : _last(last) {}
+
+    const Family& reuse(qsizetype at, const Family& fresh) const {
+        if (at < _last.size() && _last[at].family.id == fresh.id) {
+            return _last[at].family == fresh ? _last[at].family : fresh;
+        }
+        if (_byId.isEmpty() && !_last.isEmpty()) {
+            _byId.reserve(_last.size());
+            for (qsizetype i = 0; i < _last.size(); ++i) {
+                _byId.insert(_last[i].family.id, i);
+            }
+        }
+        const auto it = _byId.constFind(fresh.id);
+        if (it != _byId.constEnd() && _last[*it].family == fresh) {
+            return _last[*it].family;
+        }
+        return fresh;
+    }
+
+  private:
+    const QVector<ScopedFamilyAidStatus>& _last;
+    mutable QHash<qint64, qsizetype> _byId;
+};
+
 struct MarkState {
     bool received = false;
     bool paid = false;
@@ -83,14 +112,15 @@ struct BulkMark {
 };
 
 BulkMark bulkMarkStatements(bool received, bool insertRow, const QString& condition) {
-    return {QStringLiteral("INSERT OR IGNORE INTO \"aid_distribution\" (\"family_id\", "
-                           "\"aid_type_id\", \"aid_date\", \"paid_fee\", \"received\") "
-                           "VALUES (?, ?, ?, 0, 0)"),
-            QStringLiteral("UPDATE \"aid_distribution\" SET ") +
-                (received ? QStringLiteral("\"received\" = 1") : QStringLiteral("\"paid_fee\" = 1")) +
-                QStringLiteral(" WHERE aid_type_id = ? AND aid_date = ? AND family_id = ? AND ") +
-                condition,
-            insertRow};
+    return {
+        QStringLiteral("INSERT OR IGNORE INTO \"aid_distribution\" (\"family_id\", "
+                       "\"aid_type_id\", \"aid_date\", \"paid_fee\", \"received\") "
+                       "VALUES (?, ?, ?, 0, 0)"),
+        QStringLiteral("UPDATE \"aid_distribution\" SET ") +
+            (received ? QStringLiteral("\"received\" = 1") : QStringLiteral("\"paid_fee\" = 1")) +
+            QStringLiteral(" WHERE aid_type_id = ? AND aid_date = ? AND family_id = ? AND ") +
+            condition,
+        insertRow};
 }
 
 bool markOne(vsql::Connection& c, const BulkMark& mark, const vsql::SqlValue& date,
@@ -163,12 +193,11 @@ QFuture<int> AidDistributionScopeDao::markReceivedForAll(QString date, qint64 ai
 
 QFuture<int> AidDistributionScopeDao::markPaidForAll(QString date, qint64 aidTypeId,
                                                      QVector<qint64> familyIds) {
-    return _db.connection().run<int>(
-        [db = &_db, date = _date10(date), aidTypeId, familyIds = std::move(familyIds)](
-            vsql::Session& s) {
-            return markEach(s, *db, date, aidTypeId, familyIds, false, true,
-                            QStringLiteral("paid_fee = 0"));
-        });
+    return _db.connection().run<int>([db = &_db, date = _date10(date), aidTypeId,
+                                      familyIds = std::move(familyIds)](vsql::Session& s) {
+        return markEach(s, *db, date, aidTypeId, familyIds, false, true,
+                        QStringLiteral("paid_fee = 0"));
+    });
 }
 
 QFuture<bool> AidDistributionScopeDao::cancelPaymentUnlessReceived(QString date, qint64 aidTypeId,
@@ -210,7 +239,7 @@ QFuture<void> AidDistributionScopeDao::markPaid(QString date, qint64 aidTypeId, 
 // Two statements one after the other, deliberately outside a transaction; one unit of work
 // keeps anything else from running between them.
 QFuture<void> AidDistributionScopeDao::_mark(QString date, qint64 aidTypeId, qint64 familyId,
-                                            bool received, bool value) {
+                                             bool received, bool value) {
     return _db.connection().run<void>(
         [db = &_db, date = _date10(date), aidTypeId, familyId, received, value](vsql::Session& s) {
             writeMark(s, *db, date, aidTypeId, familyId, received, value);
@@ -224,15 +253,19 @@ vasync::Stream<QVector<ScopedFamilyAidStatus>> AidDistributionScopeDao::watchSco
                                           aidTypeId, day, aidTypeId, day};
     return _db.connection().watch<QVector<ScopedFamilyAidStatus>>(
         {QStringLiteral("AidTarget"), QStringLiteral("Family"), QStringLiteral("aid_distribution")},
-        [db = &_db, sql = scopedFamiliesSql(filter), args](vsql::Session& s) {
+        [db = &_db, sql = scopedFamiliesSql(filter), args,
+         last = std::make_shared<QVector<ScopedFamilyAidStatus>>()](vsql::Session& s) {
             const vsql::ResultSet rows = s.select(sql, args);
             const QVector<Family> families = db->families().mapAll(rows);
             QVector<ScopedFamilyAidStatus> list;
             list.reserve(rows.size());
+            const SameFamilies same(*last);
             for (int i = 0; i < rows.size(); ++i) {
-                list.append({families[i], rows[i].value(QStringLiteral("_received")).toInt() == 1,
+                list.append({same.reuse(i, families[i]),
+                             rows[i].value(QStringLiteral("_received")).toInt() == 1,
                              rows[i].value(QStringLiteral("_paid")).toInt() == 1});
             }
+            *last = list;
             return list;
         });
 }
