@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -43,7 +44,17 @@ class ActionRunner : public QObject {
     // runs after a failure has been shown, for a step that must follow either way.
     template <class T, class Success>
     void run(const QFuture<T>& future, QObject* owner, Success onSuccess,
-             const QString& failurePrefix = QString(), std::function<void()> onFailure = {});
+             const QString& failurePrefix = QString(), std::function<void()> onFailure = {}) {
+        runShowing(future, owner, std::move(onSuccess), failurePrefix, std::move(onFailure));
+    }
+
+    // As run, for an action whose failure the screen does not show: onFailure runs instead.
+    // What onSuccess throws is still shown.
+    template <class T, class Success>
+    void runQuietly(const QFuture<T>& future, QObject* owner, Success onSuccess,
+                    std::function<void()> onFailure = {}) {
+        runShowing(future, owner, std::move(onSuccess), std::nullopt, std::move(onFailure));
+    }
 
     // Runs a handler's body now, showing what it throws as the owner's failure.
     template <class F>
@@ -52,6 +63,23 @@ class ActionRunner : public QObject {
             std::forward<F>(body)();
         } catch (...) {
             fail(owner, failurePrefix, std::current_exception());
+        }
+    }
+
+    // Runs a handler's body now for a step whose failure is not shown; onFailure, when given,
+    // runs in its place, and what that throws is dropped too.
+    template <class F>
+    void quietly(F&& body, const std::function<void()>& onFailure = {}) const noexcept {
+        try {
+            std::forward<F>(body)();
+            return;
+        } catch (...) {
+        }
+        if (onFailure) {
+            try {
+                onFailure();
+            } catch (...) {
+            }
         }
     }
 
@@ -73,6 +101,11 @@ class ActionRunner : public QObject {
         QMetaObject::Connection ownerGone;
     };
 
+    // failurePrefix empty: the failure is not shown.
+    template <class T, class Success>
+    void runShowing(const QFuture<T>& future, QObject* owner, Success onSuccess,
+                    std::optional<QString> failurePrefix, std::function<void()> onFailure);
+
     void begin();
     // Ends one action; emits only while the runner's owner chain still stands.
     void end(bool quiet);
@@ -85,8 +118,9 @@ class ActionRunner : public QObject {
 };
 
 template <class T, class Success>
-void ActionRunner::run(const QFuture<T>& future, QObject* owner, Success onSuccess,
-                       const QString& failurePrefix, std::function<void()> onFailure) {
+void ActionRunner::runShowing(const QFuture<T>& future, QObject* owner, Success onSuccess,
+                              std::optional<QString> failurePrefix,
+                              std::function<void()> onFailure) {
     auto pending = std::make_shared<Pending>();
     QPointer<QObject> guardedOwner(owner);
     begin();
@@ -122,7 +156,9 @@ void ActionRunner::run(const QFuture<T>& future, QObject* owner, Success onSucce
                     }
                     succeeded = true;
                 } catch (...) {
-                    fail(guardedOwner, failurePrefix, std::current_exception());
+                    if (failurePrefix) {
+                        fail(guardedOwner, *failurePrefix, std::current_exception());
+                    }
                 }
                 try {
                     if (succeeded) {
@@ -139,6 +175,25 @@ void ActionRunner::run(const QFuture<T>& future, QObject* owner, Success onSucce
                 }
             });
     watcher->setFuture(future);
+}
+
+// The future `start` returns, or one that has failed with what `start` threw, so that a step
+// that fails before its future exists takes the same failure path as one that fails later.
+template <class T>
+struct FutureValue;
+template <class T>
+struct FutureValue<QFuture<T>> {
+    using type = T;
+};
+
+template <class F>
+auto futureFrom(F&& start) -> decltype(start()) {
+    try {
+        return std::forward<F>(start)();
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<typename FutureValue<decltype(start())>::type>(
+            std::current_exception());
+    }
 }
 
 }  // namespace vasync

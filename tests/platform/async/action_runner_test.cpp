@@ -115,6 +115,37 @@ TEST(ActionRunner, WholeFormKeepsThePrefixOfTheTextAndAThrowingSuccessStepIsShow
     EXPECT_FALSE(runner->isBusy());
 }
 
+// Steps whose failure the screen keeps to itself, and a step that fails before its future
+// exists: it takes the failure path of the action it starts.
+TEST(ActionRunner, QuietStepsShowNothingButWhatTheirSuccessStepThrowsAndAnEarlyThrowFails) {
+    QObject screen;
+    QStringList shown;
+    QStringList ran;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    runner->runQuietly(QtFuture::makeExceptionalFuture<int>(
+                           std::make_exception_ptr(RuleLike(QStringLiteral("أ")))),
+                       &screen, [&](int) { ran << QStringLiteral("success"); },
+                       [&] { ran << QStringLiteral("quiet failure"); });
+    runner->runQuietly(QtFuture::makeReadyFuture(1), &screen,
+                       [](int) { throw RuleLike(QStringLiteral("ب")); });
+    runner->quietly([] { throw std::runtime_error("boom"); },
+                    [&] { ran << QStringLiteral("fallback"); });
+    runner->quietly([&] { ran << QStringLiteral("body"); },
+                    [&] { ran << QStringLiteral("fallback not due"); });
+    runner->run(
+        vasync::futureFrom([]() -> QFuture<int> { throw RuleLike(QStringLiteral("ج")); }),
+        &screen, [&](int) { ran << QStringLiteral("not due"); }, QStringLiteral("تعذّر البدء: "),
+        [&] { ran << QStringLiteral("early failure"); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy() && ran.size() == 4; }));
+    testsupport::drainEvents();
+    EXPECT_THAT(shown, ::testing::UnorderedElementsAre(QStringLiteral("ب"),
+                                                       QStringLiteral("تعذّر البدء: ج")));
+    EXPECT_THAT(ran, ::testing::UnorderedElementsAre(
+                         QStringLiteral("quiet failure"), QStringLiteral("fallback"),
+                         QStringLiteral("body"), QStringLiteral("early failure")));
+}
+
 class EngineLike : public vasync::Failure {
   public:
     using Failure::Failure;

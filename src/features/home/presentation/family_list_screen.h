@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "platform/async/async_value.h"
@@ -26,6 +27,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class ScreenActionRunner;
+class SmsBatchController;
 class QToolButton;
 
 // The home of the register: camp header, live counters, the active filter's summary, the
@@ -107,6 +109,10 @@ class FamilyListScreen : public QWidget {
     void _openSmsDialog(const std::optional<SmsBatchSnapshot>& snapshot,
                         const QVector<Family>& families);
     void _confirmAndStartBulkSms(const QString& message, const QVector<Family>& families);
+    void _confirmSmsPlan(const std::shared_ptr<SmsBatchController>& controller,
+                         const QString& message, qsizetype chosen, const SmsBatchPlan& plan);
+    void _startSmsBatch(const std::shared_ptr<SmsBatchController>& controller,
+                        const QString& message, const SmsBatchPlan& plan);
     void _cancelSmsBatch();
     void _showExcludedSmsItemsDialog(const SmsBatchSnapshot& snapshot);
 

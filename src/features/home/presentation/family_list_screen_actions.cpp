@@ -254,18 +254,21 @@ void FamilyListScreen::_updateGroupActions(bool filtered, bool selected, int k) 
 // --- the SMS progress card ------------------------------------------------------------------
 
 void FamilyListScreen::_listenToSmsSnapshot() {
-    try {
-        _smsSnapshotSub = _container.listen(
-            smsBatchSnapshotProvider,
-            [this](const auto&, const vasync::AsyncValue<SmsBatchSnapshot>& next) {
-                _smsSnapshot = next.isData() ? next.valueOrNull() : std::nullopt;
-                _showSmsProgress();
-            },
-            true);
-    } catch (...) {
-        _smsSnapshot.reset();
-        _showSmsProgress();
-    }
+    // Without a batch to follow there is no card, and nothing to say about it.
+    _actions->quietly(
+        [this] {
+            _smsSnapshotSub = _container.listen(
+                smsBatchSnapshotProvider,
+                [this](const auto&, const vasync::AsyncValue<SmsBatchSnapshot>& next) {
+                    _smsSnapshot = next.isData() ? next.valueOrNull() : std::nullopt;
+                    _showSmsProgress();
+                },
+                true);
+        },
+        [this] {
+            _smsSnapshot.reset();
+            _showSmsProgress();
+        });
 }
 
 void FamilyListScreen::_showSmsProgress() {
@@ -293,11 +296,9 @@ void FamilyListScreen::_showSmsProgress() {
 }
 
 void FamilyListScreen::_cancelSmsBatch() {
-    // Not awaited: its failure (this platform has no scheduler) stays in the future.
-    try {
-        (void)_container.read(smsBatchControllerProvider)->cancelBatch();
-    } catch (...) {
-    }
+    // Not awaited, and a request that cannot be made (this platform has no scheduler) is not
+    // shown: the request's message follows either way.
+    _actions->quietly([this] { (void)_container.read(smsBatchControllerProvider)->cancelBatch(); });
     MessageBar::show(this, QStringLiteral("تم طلب إلغاء الإرسال."));
 }
 
@@ -383,67 +384,57 @@ void FamilyListScreen::_confirmAndStartBulkSms(const QString& message,
     }
     const auto controller = _container.read(smsBatchControllerProvider);
     const qsizetype chosen = inputs.size();
+    // A plan that cannot be made is not reported here.
+    _actions->runQuietly(controller->buildPlan(inputs), this,
+                         [this, controller, message, chosen](const SmsBatchPlan& plan) {
+                             _confirmSmsPlan(controller, message, chosen, plan);
+                         });
+}
+
+void FamilyListScreen::_confirmSmsPlan(const std::shared_ptr<SmsBatchController>& controller,
+                                       const QString& message, qsizetype chosen,
+                                       const SmsBatchPlan& plan) {
+    if (plan.numbers.isEmpty()) {
+        MessageBar::show(this, QStringLiteral("لا يوجد أرقام صالحة."));
+        return;
+    }
+    const QString text = QStringLiteral("سيتم الإرسال إلى ") + QString::number(plan.numbers.size()) +
+                         QStringLiteral(" رقم.\nالعناصر المحددة: ") + QString::number(chosen) +
+                         QStringLiteral("\nالمستبعدون: ") + QString::number(plan.excluded.size()) +
+                         QStringLiteral("\n\nهل تريد المتابعة؟");
     vasync::whenFinished(
-        controller->buildPlan(inputs), this,
-        [this, controller, message, chosen](const QFuture<SmsBatchPlan>& planned) {
-            SmsBatchPlan plan;
-            try {
-                plan = planned.result();
-            } catch (...) {
-                // A plan that cannot be made is not reported here.
-                return;
+        ConfirmDialog::askAsync(this, QStringLiteral("تأكيد الإرسال"), text, QStringLiteral("تأكيد"),
+                                QStringLiteral("إلغاء")),
+        this, [this, controller, message, plan](const QFuture<bool>& answer) {
+            if (answer.result()) {
+                _actions->guard(this, [&] { _startSmsBatch(controller, message, plan); });
             }
-            if (plan.numbers.isEmpty()) {
-                MessageBar::show(this, QStringLiteral("لا يوجد أرقام صالحة."));
-                return;
-            }
-            const QString text =
-                QStringLiteral("سيتم الإرسال إلى ") + QString::number(plan.numbers.size()) +
-                QStringLiteral(" رقم.\nالعناصر المحددة: ") + QString::number(chosen) +
-                QStringLiteral("\nالمستبعدون: ") + QString::number(plan.excluded.size()) +
-                QStringLiteral("\n\nهل تريد المتابعة؟");
-            vasync::whenFinished(
-                ConfirmDialog::askAsync(this, QStringLiteral("تأكيد الإرسال"), text,
-                                        QStringLiteral("تأكيد"), QStringLiteral("إلغاء")),
-                this, [this, controller, message, plan](const QFuture<bool>& answer) {
-                    if (!answer.result()) {
-                        return;
-                    }
-                    _smsStarting = true;
-                    _updateActionRow();
-                    const auto finish = [this] {
-                        _smsStarting = false;
-                        _updateActionRow();
-                    };
-                    try {
-                        vasync::whenFinished(
-                            controller->startBatch(2500, message, plan.numbers), this,
-                            [this, plan, finish](const QFuture<SmsStartResult>& started) {
-                                try {
-                                    const SmsStartResult result = started.result();
-                                    if (result.started) {
-                                        _lastExcluded = plan.excluded;
-                                        _showSmsProgress();
-                                        MessageBar::show(this, result.message);
-                                        if (_selectionMode) {
-                                            _clearSelection();
-                                        }
-                                    } else {
-                                        MessageBar::show(this, result.message);
-                                    }
-                                } catch (...) {
-                                    _actions->fail(this, QStringLiteral("تعذّر البدء: "),
-                                                   std::current_exception());
-                                }
-                                finish();
-                            });
-                    } catch (...) {
-                        _actions->fail(this, QStringLiteral("تعذّر البدء: "),
-                                       std::current_exception());
-                        finish();
-                    }
-                });
         });
+}
+
+void FamilyListScreen::_startSmsBatch(const std::shared_ptr<SmsBatchController>& controller,
+                                      const QString& message, const SmsBatchPlan& plan) {
+    _smsStarting = true;
+    _updateActionRow();
+    const auto finish = [this] {
+        _smsStarting = false;
+        _updateActionRow();
+    };
+    _actions->run(
+        vasync::futureFrom([&] { return controller->startBatch(2500, message, plan.numbers); }),
+        this,
+        [this, plan, finish](const SmsStartResult& result) {
+            const auto done = qScopeGuard(finish);
+            if (result.started) {
+                _lastExcluded = plan.excluded;
+                _showSmsProgress();
+            }
+            MessageBar::show(this, result.message);
+            if (result.started && _selectionMode) {
+                _clearSelection();
+            }
+        },
+        QStringLiteral("تعذّر البدء: "), finish);
 }
 
 // --- export and the aid hand-over -----------------------------------------------------------
@@ -461,47 +452,34 @@ void FamilyListScreen::_exportVisible(const QVector<Family>& families) {
         _updateActionRow();
     };
     const QString failurePrefix = QStringLiteral("فشل التصدير: ");
-    try {
-        const QVector<qint64> familyIds(ids.begin(), ids.end());
-        const FilterStateModelPtr model = _container.read(filterStateProvider);
-        QFuture<std::optional<FilterMatchesByFamily>> matches =
-            model && model->hasPersonFilters()
-                ? _container.read(filterQueriesProvider)
-                      ->fetchMatchingPersonsPerFamily(familyIds, *model)
-                      .then([](const FilterMatchesByFamily& found) {
-                          return std::optional<FilterMatchesByFamily>(found);
-                      })
-                : QtFuture::makeReadyFuture(std::optional<FilterMatchesByFamily>());
-        const auto service = _container.read(excelExportServiceProvider);
-        vasync::whenFinished(
-            matches, this,
-            [this, service, familyIds, finish,
-             failurePrefix](const QFuture<std::optional<FilterMatchesByFamily>>& found) {
-                try {
-                    vasync::whenFinished(
-                        service->saveExportWithPicker(this, familyIds, std::nullopt,
-                                                      found.result()),
-                        this,
-                        [this, finish, failurePrefix](
-                            const QFuture<std::optional<QString>>& saved) {
-                            try {
-                                MessageBar::show(this, saved.result()
-                                                           ? QStringLiteral("تم حفظ ملف التصدير بنجاح.")
+    const QVector<qint64> familyIds(ids.begin(), ids.end());
+    _actions->run(
+        vasync::futureFrom([&] {
+            const FilterStateModelPtr model = _container.read(filterStateProvider);
+            return model && model->hasPersonFilters()
+                       ? _container.read(filterQueriesProvider)
+                             ->fetchMatchingPersonsPerFamily(familyIds, *model)
+                             .then([](const FilterMatchesByFamily& found) {
+                                 return std::optional<FilterMatchesByFamily>(found);
+                             })
+                       : QtFuture::makeReadyFuture(std::optional<FilterMatchesByFamily>());
+        }),
+        this,
+        [this, familyIds, finish,
+         failurePrefix](const std::optional<FilterMatchesByFamily>& found) {
+            _actions->run(vasync::futureFrom([&] {
+                              return _container.read(excelExportServiceProvider)
+                                  ->saveExportWithPicker(this, familyIds, std::nullopt, found);
+                          }),
+                          this,
+                          [this, finish](const std::optional<QString>& saved) {
+                              const auto done = qScopeGuard(finish);
+                              MessageBar::show(this, saved ? QStringLiteral("تم حفظ ملف التصدير بنجاح.")
                                                            : QStringLiteral("تم إلغاء التصدير."));
-                            } catch (...) {
-                                _actions->fail(this, failurePrefix, std::current_exception());
-                            }
-                            finish();
-                        });
-                } catch (...) {
-                    _actions->fail(this, failurePrefix, std::current_exception());
-                    finish();
-                }
-            });
-    } catch (...) {
-        _actions->fail(this, failurePrefix, std::current_exception());
-        finish();
-    }
+                          },
+                          failurePrefix, finish);
+        },
+        failurePrefix, finish);
 }
 
 void FamilyListScreen::_sendScopeToAid(const QVector<Family>& families) {
