@@ -316,42 +316,16 @@ void AidDistributionScreen::_bulkReceive() {
         return;
     }
     const QString day = _date10(*date);
-    const QString text = QStringLiteral("تأكيد استلام المساعدة لـ ") +
-                         QString::number(first.size()) + QStringLiteral(" عائلة بتاريخ ") + day +
-                         QStringLiteral("؟");
-    vasync::whenFinished(
-        ConfirmDialog::askAsync(this, QStringLiteral("تأكيد استلام جماعي"), text,
-                                QStringLiteral("نعم"), QStringLiteral("إلغاء")),
-        this, [this, candidates, day, typeId, hasFee](QFuture<bool> answer) {
-            if (!answer.result() || _bulkRunning) {
-                return;
-            }
-            _actions->guard(this, [&] {
-                _bulkRunning = true;
-                _refreshBusy();
-                const auto done = [self = QPointer<AidDistributionScreen>(this)] {
-                    if (self) {
-                        self->_bulkRunning = false;
-                        self->_refreshBusy();
-                    }
-                };
-                _actions->run(
-                    _container.read(aidScopeDaoProvider)
-                        ->markReceivedForAll(day, *typeId, candidates(), hasFee),
-                    this,
-                    [this, day, typeId, done](int marked) {
-                        done();
-                        _onMarksChanged(day, *typeId);
-                        _show(QStringLiteral("تم تسجيل الاستلام لـ ") + QString::number(marked) +
-                              QStringLiteral(" عائلة."));
-                    },
-                    QStringLiteral("فشل الاستلام الجماعي: "),
-                    [this, day, typeId, done] {
-                        done();
-                        _onMarksChanged(day, *typeId);
-                    });
-            });
-        });
+    _confirmBulkMark(QStringLiteral("تأكيد استلام جماعي"),
+                     QStringLiteral("تأكيد استلام المساعدة لـ ") + QString::number(first.size()) +
+                         QStringLiteral(" عائلة بتاريخ ") + day + QStringLiteral("؟"),
+                     QStringLiteral("نعم"), day, *typeId,
+                     [this, candidates, day, typeId = *typeId, hasFee] {
+                         return _container.read(aidScopeDaoProvider)
+                             ->markReceivedForAll(day, typeId, candidates(), hasFee);
+                     },
+                     QStringLiteral("تم تسجيل الاستلام لـ "),
+                     QStringLiteral("فشل الاستلام الجماعي: "));
 }
 
 void AidDistributionScreen::_bulkPay() {
@@ -381,39 +355,49 @@ void AidDistributionScreen::_bulkPay() {
         return;
     }
     const QString day = _date10(*date);
+    _confirmBulkMark(QStringLiteral("تسجيل دفع جماعي"),
+                     QStringLiteral("تسجيل دفع لـ ") + QString::number(first.size()) +
+                         QStringLiteral(" عائلة؟"),
+                     QStringLiteral("تأكيد"), day, *typeId,
+                     [this, candidates, day, typeId = *typeId] {
+                         return _container.read(aidScopeDaoProvider)
+                             ->markPaidForAll(day, typeId, candidates());
+                     },
+                     QStringLiteral("تم تسجيل الدفع لـ "), QStringLiteral("فشل الدفع الجماعي: "));
+}
+
+// A bulk mark after its dialog: `mark` takes the candidates again once the answer is yes and
+// marks them in one unit of work; the list re-runs whether it succeeded or not, and the bulk
+// buttons come back on every path, also when the mark fails before it starts.
+void AidDistributionScreen::_confirmBulkMark(const QString& title, const QString& text,
+                                             const QString& confirm, const QString& day,
+                                             qint64 typeId, std::function<QFuture<int>()> mark,
+                                             const QString& donePrefix,
+                                             const QString& failurePrefix) {
     vasync::whenFinished(
-        ConfirmDialog::askAsync(this, QStringLiteral("تسجيل دفع جماعي"),
-                                QStringLiteral("تسجيل دفع لـ ") + QString::number(first.size()) +
-                                    QStringLiteral(" عائلة؟"),
-                                QStringLiteral("تأكيد"), QStringLiteral("إلغاء")),
-        this, [this, candidates, day, typeId](QFuture<bool> answer) {
+        ConfirmDialog::askAsync(this, title, text, confirm, QStringLiteral("إلغاء")), this,
+        [this, day, typeId, mark = std::move(mark), donePrefix,
+         failurePrefix](QFuture<bool> answer) {
             if (!answer.result() || _bulkRunning) {
                 return;
             }
             _actions->guard(this, [&] {
                 _bulkRunning = true;
                 _refreshBusy();
-                const auto done = [self = QPointer<AidDistributionScreen>(this)] {
+                const auto done = [self = QPointer<AidDistributionScreen>(this), day, typeId] {
                     if (self) {
                         self->_bulkRunning = false;
                         self->_refreshBusy();
+                        self->_onMarksChanged(day, typeId);
                     }
                 };
                 _actions->run(
-                    _container.read(aidScopeDaoProvider)
-                        ->markPaidForAll(day, *typeId, candidates()),
-                    this,
-                    [this, day, typeId, done](int marked) {
+                    vasync::futureFrom(mark), this,
+                    [this, done, donePrefix](int marked) {
                         done();
-                        _onMarksChanged(day, *typeId);
-                        _show(QStringLiteral("تم تسجيل الدفع لـ ") + QString::number(marked) +
-                              QStringLiteral(" عائلة."));
+                        _show(donePrefix + QString::number(marked) + QStringLiteral(" عائلة."));
                     },
-                    QStringLiteral("فشل الدفع الجماعي: "),
-                    [this, day, typeId, done] {
-                        done();
-                        _onMarksChanged(day, *typeId);
-                    });
+                    failurePrefix, done);
             });
         });
 }

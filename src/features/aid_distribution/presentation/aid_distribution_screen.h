@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "platform/async/stream.h"
@@ -99,6 +101,9 @@ class AidDistributionScreen : public QWidget {
                                const std::optional<QVector<qint64>>& pendingIds);
     void _bulkReceive();
     void _bulkPay();
+    void _confirmBulkMark(const QString& title, const QString& text, const QString& confirm,
+                          const QString& day, qint64 typeId, std::function<QFuture<int>()> mark,
+                          const QString& donePrefix, const QString& failurePrefix);
     void _exportVisibleFamilies(const QVector<ScopedFamilyAidStatus>& rows);
     void _exportSelected();
 
