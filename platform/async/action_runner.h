@@ -56,6 +56,13 @@ class ActionRunner : public QObject {
         runShowing(future, owner, std::move(onSuccess), std::nullopt, std::move(onFailure));
     }
 
+    // For an action whose every failure the screen reports in its own way: the failure of the
+    // future, or what onSuccess throws, goes to onFailure and nothing is shown; what onFailure
+    // throws is shown. Without onFailure the failure is dropped.
+    template <class T, class Success>
+    void runHandled(const QFuture<T>& future, QObject* owner, Success onSuccess,
+                    std::function<void(std::exception_ptr)> onFailure);
+
     // Runs a handler's body now, showing what it throws as the owner's failure.
     template <class F>
     void guard(QObject* owner, F&& body, const QString& failurePrefix = QString()) {
@@ -83,6 +90,25 @@ class ActionRunner : public QObject {
         }
     }
 
+    // As quietly, for a step that reports its failure in its own way: onFailure gets it.
+    template <class F>
+    void quietly(F&& body,
+                 const std::function<void(std::exception_ptr)>& onFailure) const noexcept {
+        std::exception_ptr error;
+        try {
+            std::forward<F>(body)();
+            return;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (onFailure) {
+            try {
+                onFailure(error);
+            } catch (...) {
+            }
+        }
+    }
+
     // The text a failure is shown with under this runner's form.
     QString failureTextOf(const std::exception_ptr& error) const;
     // The whole line a failure is shown with: as the wording puts it, else prefix + text.
@@ -105,6 +131,10 @@ class ActionRunner : public QObject {
     template <class T, class Success>
     void runShowing(const QFuture<T>& future, QObject* owner, Success onSuccess,
                     std::optional<QString> failurePrefix, std::function<void()> onFailure);
+    // Holds the busy flag until the future has finished, then calls settle(owner, future) on
+    // this thread, unless the owner is gone by then.
+    template <class T, class Settle>
+    void follow(const QFuture<T>& future, QObject* owner, Settle settle);
 
     void begin();
     // Ends one action; emits only while the runner's owner chain still stands.
@@ -117,10 +147,8 @@ class ActionRunner : public QObject {
     int running_ = 0;
 };
 
-template <class T, class Success>
-void ActionRunner::runShowing(const QFuture<T>& future, QObject* owner, Success onSuccess,
-                              std::optional<QString> failurePrefix,
-                              std::function<void()> onFailure) {
+template <class T, class Settle>
+void ActionRunner::follow(const QFuture<T>& future, QObject* owner, Settle settle) {
     auto pending = std::make_shared<Pending>();
     QPointer<QObject> guardedOwner(owner);
     begin();
@@ -134,8 +162,7 @@ void ActionRunner::runShowing(const QFuture<T>& future, QObject* owner, Success 
     }
     auto* watcher = new QFutureWatcher<T>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, pending, guardedOwner, onSuccess = std::move(onSuccess),
-             failurePrefix, onFailure = std::move(onFailure)]() mutable {
+            [this, watcher, pending, guardedOwner, settle = std::move(settle)]() mutable {
                 watcher->deleteLater();
                 if (pending->settled) {
                     return;
@@ -146,35 +173,75 @@ void ActionRunner::runShowing(const QFuture<T>& future, QObject* owner, Success 
                 if (!guardedOwner) {
                     return;
                 }
-                QFuture<T> done = watcher->future();
-                bool succeeded = false;
-                try {
-                    if constexpr (std::is_void_v<T>) {
-                        done.waitForFinished();
-                    } else {
-                        (void)done.result();
-                    }
-                    succeeded = true;
-                } catch (...) {
-                    if (failurePrefix) {
-                        fail(guardedOwner, *failurePrefix, std::current_exception());
-                    }
-                }
-                try {
-                    if (succeeded) {
-                        if constexpr (std::is_void_v<T>) {
-                            onSuccess();
-                        } else {
-                            onSuccess(done.result());
-                        }
-                    } else if (onFailure) {
-                        onFailure();
-                    }
-                } catch (...) {
-                    fail(guardedOwner, QString(), std::current_exception());
-                }
+                settle(guardedOwner, watcher->future());
             });
     watcher->setFuture(future);
+}
+
+template <class T, class Success>
+void ActionRunner::runShowing(const QFuture<T>& future, QObject* owner, Success onSuccess,
+                              std::optional<QString> failurePrefix,
+                              std::function<void()> onFailure) {
+    follow(
+        future, owner,
+        [this, onSuccess = std::move(onSuccess), failurePrefix, onFailure = std::move(onFailure)](
+            const QPointer<QObject>& standing, QFuture<T> done) mutable {
+            bool succeeded = false;
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    done.waitForFinished();
+                } else {
+                    (void)done.result();
+                }
+                succeeded = true;
+            } catch (...) {
+                if (failurePrefix) {
+                    fail(standing, *failurePrefix, std::current_exception());
+                }
+            }
+            try {
+                if (succeeded) {
+                    if constexpr (std::is_void_v<T>) {
+                        onSuccess();
+                    } else {
+                        onSuccess(done.result());
+                    }
+                } else if (onFailure) {
+                    onFailure();
+                }
+            } catch (...) {
+                fail(standing, QString(), std::current_exception());
+            }
+        });
+}
+
+template <class T, class Success>
+void ActionRunner::runHandled(const QFuture<T>& future, QObject* owner, Success onSuccess,
+                              std::function<void(std::exception_ptr)> onFailure) {
+    follow(future, owner,
+           [this, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](
+               const QPointer<QObject>& standing, QFuture<T> done) mutable {
+               std::exception_ptr error;
+               try {
+                   if constexpr (std::is_void_v<T>) {
+                       done.waitForFinished();
+                       onSuccess();
+                   } else {
+                       onSuccess(done.result());
+                   }
+                   return;
+               } catch (...) {
+                   error = std::current_exception();
+               }
+               if (!onFailure) {
+                   return;
+               }
+               try {
+                   onFailure(error);
+               } catch (...) {
+                   fail(standing, QString(), std::current_exception());
+               }
+           });
 }
 
 // The future `start` returns, or one that has failed with what `start` threw, so that a step

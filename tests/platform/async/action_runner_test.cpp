@@ -146,6 +146,76 @@ TEST(ActionRunner, QuietStepsShowNothingButWhatTheirSuccessStepThrowsAndAnEarlyT
                          QStringLiteral("body"), QStringLiteral("early failure")));
 }
 
+// Steps that report their failures in their own way get each one, the future's, an early
+// throw's or their success step's, and nothing is shown but what their failure step throws.
+TEST(ActionRunner, HandledStepsGetEveryFailureAndShowOnlyWhatTheirFailureStepThrows) {
+    QObject screen;
+    QStringList shown;
+    QStringList ran;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    QSignalSpy busy(runner, &vasync::ActionRunner::busyChanged);
+    const auto failedWith = [&](const char* step) {
+        return [&ran, step](std::exception_ptr error) {
+            ran << QLatin1String(step) + QStringLiteral(": ") + vasync::failureMessage(error);
+        };
+    };
+    runner->runHandled(QtFuture::makeExceptionalFuture<int>(
+                           std::make_exception_ptr(RuleLike(QStringLiteral("أ")))),
+                       &screen, [&](int) { ran << QStringLiteral("not due"); },
+                       failedWith("future"));
+    runner->runHandled(
+        vasync::futureFrom([]() -> QFuture<void> { throw RuleLike(QStringLiteral("ب")); }),
+        &screen, [&] { ran << QStringLiteral("not due"); }, failedWith("early"));
+    runner->runHandled(QtFuture::makeReadyFuture(1), &screen,
+                       [](int) { throw RuleLike(QStringLiteral("ج")); }, failedWith("success step"));
+    runner->runHandled(QtFuture::makeReadyFuture(2), &screen,
+                       [&](int value) { ran << QStringLiteral("value %1").arg(value); },
+                       failedWith("not due"));
+    runner->runHandled(
+        QtFuture::makeExceptionalFuture<int>(std::make_exception_ptr(std::runtime_error("x"))),
+        &screen, [](int) {},
+        [&](std::exception_ptr) {
+            ran << QStringLiteral("failure step");
+            throw RuleLike(QStringLiteral("د"));
+        });
+    runner->runHandled(
+        QtFuture::makeExceptionalFuture<int>(std::make_exception_ptr(std::runtime_error("y"))),
+        &screen, [](int) {}, {});
+    runner->quietly([] { throw RuleLike(QStringLiteral("هـ")); }, failedWith("sync"));
+    runner->quietly([] {}, failedWith("sync not due"));
+    runner->quietly([] { throw RuleLike(QStringLiteral("و")); },
+                    [](std::exception_ptr) { throw std::runtime_error("dropped"); });
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy() && ran.size() == 6; }));
+    testsupport::drainEvents();
+    EXPECT_THAT(ran, ::testing::UnorderedElementsAre(
+                         QStringLiteral("future: أ"), QStringLiteral("early: ب"),
+                         QStringLiteral("success step: ج"), QStringLiteral("value 2"),
+                         QStringLiteral("failure step"), QStringLiteral("sync: هـ")));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("د")});
+    ASSERT_EQ(busy.size(), 2);
+    EXPECT_FALSE(busy.last().at(0).toBool());
+}
+
+TEST(ActionRunner, AHandledStepWhoseOwnerIsGoneCallsNothing) {
+    QObject screen;
+    QStringList ran;
+    auto* runner = new vasync::ActionRunner(&screen, [](QObject*, const QString&) {});
+    auto* owner = new QObject(&screen);
+    QPromise<int> promise;
+    promise.start();
+    runner->runHandled(
+        promise.future(), owner, [&](int) { ran << QStringLiteral("success"); },
+        [&](std::exception_ptr) { ran << QStringLiteral("failure"); });
+    delete owner;
+    EXPECT_FALSE(runner->isBusy());
+    promise.setException(std::make_exception_ptr(RuleLike(QStringLiteral("أ"))));
+    promise.finish();
+    testsupport::drainEvents();
+    EXPECT_TRUE(ran.isEmpty());
+}
+
 class EngineLike : public vasync::Failure {
   public:
     using Failure::Failure;

@@ -600,6 +600,7 @@ void SettingsImportExportScreen::_endRun(int run) {
 }
 
 void SettingsImportExportScreen::_failRun(int run, const std::exception_ptr& error) {
+    // A failure that cannot be told (its dialog fails) still ends the run.
     try {
         _handleImportFailure(run, error);
     } catch (...) {
@@ -607,39 +608,28 @@ void SettingsImportExportScreen::_failRun(int run, const std::exception_ptr& err
     }
 }
 
+std::function<void(std::exception_ptr)> SettingsImportExportScreen::_runFailure(int run) {
+    return [this, run](const std::exception_ptr& error) { _failRun(run, error); };
+}
+
 void SettingsImportExportScreen::_importExcel() {
     _lastReport.reset();
     _render();
     const int run = _beginRun();
-    QFuture<std::optional<PickedExcelFile>> picked;
-    try {
-        picked = _service()->pickExcelFile();
-    } catch (...) {
-        _failRun(run, std::current_exception());
-        return;
-    }
-    vasync::whenFinished(picked, this, [this, run](const QFuture<std::optional<PickedExcelFile>>& f) {
-        std::optional<PickedExcelFile> file;
-        try {
-            file = f.result();
-        } catch (...) {
-            _failRun(run, std::current_exception());
-            return;
-        }
-        if (!file) {
-            _endRun(run);
-            return;
-        }
-        _busy = true;
-        _progress = 0.0;
-        _progressText = QStringLiteral("جاري تجهيز ملف الاستيراد...");
-        _render();
-        try {
+    _actions->runHandled(
+        vasync::futureFrom([this] { return _service()->pickExcelFile(); }), this,
+        [this, run](const std::optional<PickedExcelFile>& file) {
+            if (!file) {
+                _endRun(run);
+                return;
+            }
+            _busy = true;
+            _progress = 0.0;
+            _progressText = QStringLiteral("جاري تجهيز ملف الاستيراد...");
+            _render();
             _importWithConfig(run, *file);
-        } catch (...) {
-            _failRun(run, std::current_exception());
-        }
-    });
+        },
+        _runFailure(run));
 }
 
 void SettingsImportExportScreen::_importWithConfig(int run, const PickedExcelFile& file) {
@@ -653,11 +643,7 @@ void SettingsImportExportScreen::_importWithConfig(int run, const PickedExcelFil
                 _endRun(run);
                 return;
             }
-            try {
-                _dryRunThenImport(run, file, *choice);
-            } catch (...) {
-                _failRun(run, std::current_exception());
-            }
+            _actions->quietly([&] { _dryRunThenImport(run, file, *choice); }, _runFailure(run));
         });
 }
 
@@ -670,34 +656,25 @@ void SettingsImportExportScreen::_dryRunThenImport(int run, const PickedExcelFil
     _render();
     // One turn of the event loop first, so that the busy card is drawn before the work.
     QTimer::singleShot(0, this, [this, run, file, preview, choice] {
-        QFuture<ExcelImportDryRunSummary> dryRun;
-        try {
-            dryRun = _service()->dryRunImport(choice.mapping, file, preview.headerRowIndex,
-                                              choice.mode, preview.selectedSheetName);
-        } catch (...) {
-            _failRun(run, std::current_exception());
-            return;
-        }
-        vasync::whenFinished(dryRun, this, [this, run, file, preview, choice](
-                                               const QFuture<ExcelImportDryRunSummary>& f) {
-            try {
-                const ExcelImportDryRunSummary summary = f.result();
-                vasync::whenFinished(_showDryRunPreviewDialog(choice.mode, summary), this,
-                                     [this, run, file, preview, choice](const QFuture<bool>& start) {
-                                         if (start.resultCount() == 0 || !start.result()) {
-                                             _endRun(run);
-                                             return;
-                                         }
-                                         try {
-                                             _runImport(run, file, preview, choice);
-                                         } catch (...) {
-                                             _failRun(run, std::current_exception());
-                                         }
-                                     });
-            } catch (...) {
-                _failRun(run, std::current_exception());
-            }
-        });
+        _actions->runHandled(
+            vasync::futureFrom([&] {
+                return _service()->dryRunImport(choice.mapping, file, preview.headerRowIndex,
+                                                choice.mode, preview.selectedSheetName);
+            }),
+            this,
+            [this, run, file, preview, choice](const ExcelImportDryRunSummary& summary) {
+                vasync::whenFinished(
+                    _showDryRunPreviewDialog(choice.mode, summary), this,
+                    [this, run, file, preview, choice](const QFuture<bool>& start) {
+                        if (start.resultCount() == 0 || !start.result()) {
+                            _endRun(run);
+                            return;
+                        }
+                        _actions->quietly([&] { _runImport(run, file, preview, choice); },
+                                          _runFailure(run));
+                    });
+            },
+            _runFailure(run));
     });
 }
 
@@ -717,22 +694,17 @@ void SettingsImportExportScreen::_runImport(int run, const PickedExcelFile& file
                 self->_showProgress(p);
             }
         };
-        QFuture<ExcelImportReport> import;
-        try {
-            import = _service()->importFile(cancellation, choice.mapping, file,
-                                            preview.headerRowIndex, choice.mode, onProgress,
-                                            preview.selectedSheetName);
-        } catch (...) {
-            _failRun(run, std::current_exception());
-            return;
-        }
-        vasync::whenFinished(import, this, [this, run, preview](const QFuture<ExcelImportReport>& f) {
-            try {
-                _finishImport(run, preview, f.result());
-            } catch (...) {
-                _failRun(run, std::current_exception());
-            }
-        });
+        _actions->runHandled(
+            vasync::futureFrom([&] {
+                return _service()->importFile(cancellation, choice.mapping, file,
+                                              preview.headerRowIndex, choice.mode, onProgress,
+                                              preview.selectedSheetName);
+            }),
+            this,
+            [this, run, preview](const ExcelImportReport& report) {
+                _finishImport(run, preview, report);
+            },
+            _runFailure(run));
     });
 }
 
@@ -835,23 +807,18 @@ void SettingsImportExportScreen::_exportErrorRowsToExcel() {
     _progress.reset();
     _progressText.reset();
     _render();
-    QFuture<std::optional<QString>> saved;
-    try {
-        saved = _service()->saveImportErrorsWithPicker(*_lastReport);
-    } catch (...) {
-        _showError(QStringLiteral("فشل تصدير صفوف الأخطاء: "), std::current_exception());
-        _endRun(run);
-        return;
-    }
-    vasync::whenFinished(saved, this, [this, run](const QFuture<std::optional<QString>>& f) {
-        try {
-            MessageBar::show(this, f.result() ? QStringLiteral("تم حفظ ملف صفوف الأخطاء بنجاح.")
-                                              : QStringLiteral("تم إلغاء التصدير."));
-        } catch (...) {
-            _showError(QStringLiteral("فشل تصدير صفوف الأخطاء: "), std::current_exception());
-        }
-        _endRun(run);
-    });
+    _actions->runHandled(
+        vasync::futureFrom([this] { return _service()->saveImportErrorsWithPicker(*_lastReport); }),
+        this,
+        [this, run](const std::optional<QString>& saved) {
+            MessageBar::show(this, saved ? QStringLiteral("تم حفظ ملف صفوف الأخطاء بنجاح.")
+                                         : QStringLiteral("تم إلغاء التصدير."));
+            _endRun(run);
+        },
+        [this, run](const std::exception_ptr& error) {
+            _showError(QStringLiteral("فشل تصدير صفوف الأخطاء: "), error);
+            _endRun(run);
+        });
 }
 
 void SettingsImportExportScreen::_downloadImportTemplate() {
@@ -859,28 +826,22 @@ void SettingsImportExportScreen::_downloadImportTemplate() {
     if (_savingTemplate) {
         return;
     }
-    QFuture<std::optional<QString>> saved;
-    try {
-        saved = _service()->saveImportTemplateWithPicker();
-    } catch (...) {
-        _showError(QStringLiteral("تعذر حفظ القالب: "), std::current_exception());
-        return;
-    }
     _savingTemplate = true;
-    vasync::whenFinished(saved, this, [this](const QFuture<std::optional<QString>>& f) {
-        _savingTemplate = false;
-        try {
-            const std::optional<QString> path = f.result();
+    _actions->runHandled(
+        vasync::futureFrom([this] { return _service()->saveImportTemplateWithPicker(); }), this,
+        [this](const std::optional<QString>& path) {
+            _savingTemplate = false;
             if (!path) {
                 return;
             }
             const bool folder = path->contains(QLatin1Char('/')) || path->contains(QLatin1Char('\\'));
             MessageBar::show(this, folder ? QStringLiteral("تم حفظ القالب: ") + *path
                                           : QStringLiteral("تم تنزيل قالب الاستيراد."));
-        } catch (...) {
-            _showError(QStringLiteral("تعذر حفظ القالب: "), std::current_exception());
-        }
-    });
+        },
+        [this](const std::exception_ptr& error) {
+            _savingTemplate = false;
+            _showError(QStringLiteral("تعذر حفظ القالب: "), error);
+        });
 }
 
 void SettingsImportExportScreen::_showImportOptionsSheet() {

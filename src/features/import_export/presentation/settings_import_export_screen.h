@@ -80,6 +80,8 @@ class SettingsImportExportScreen : public QWidget {
     int _beginRun();
     void _endRun(int run);
     void _failRun(int run, const std::exception_ptr& error);
+    // The failure step of a run's actions: the failure goes to _failRun.
+    std::function<void(std::exception_ptr)> _runFailure(int run);
     std::shared_ptr<ExcelImportService> _service() const;
 
     vprov::ProviderContainer& _container;
