@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <limits>
 
 #include "src/core/utils/bidi_text.h"
@@ -126,6 +128,23 @@ DialogButtonRow dialogButtonRow(QDialog* dialog, const DialogButtonSpec& cancel,
     row.layout->addWidget(row.cancel);
     row.layout->addWidget(row.confirm);
     return row;
+}
+
+QScrollArea* noticeFrame(QDialog* dialog, QWidget* title, QWidget* text, QLayout* buttons) {
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(text);
+    scroll->setMinimumHeight(80);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    layout->addWidget(title);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(buttons);
+    dialog->setMinimumWidth(360);
+    return scroll;
 }
 
 void chainTabOrder(std::initializer_list<QWidget*> widgets) {

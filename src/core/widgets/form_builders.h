@@ -15,8 +15,10 @@ class QDateEdit;
 class QDialog;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QToolButton;
 class QWidget;
@@ -82,6 +84,11 @@ DialogButtonRow dialogButtonRow(QDialog* dialog, const DialogButtonSpec& cancel,
                                 const DialogButtonSpec& confirm,
                                 ButtonRole confirmRole = ButtonRole::Filled,
                                 bool cancelIsDefault = false);
+
+// The frame of a notice dialog: its title, then `text` in a frameless scroll area that takes the
+// spare height (never a horizontal bar), then the buttons row at the foot. Returns the scroll
+// area.
+QScrollArea* noticeFrame(QDialog* dialog, QWidget* title, QWidget* text, QLayout* buttons);
 
 // Tab goes through the widgets in this order.
 void chainTabOrder(std::initializer_list<QWidget*> widgets);

@@ -38,13 +38,6 @@ UpdateDialog::UpdateDialog(const UpdateManifest& manifest, QWidget* parent) : QD
     auto* content = textLabel(QStringLiteral("updateDialogContent"), contentText(manifest), this);
     content->setAlignment(kArabicAlignment | Qt::AlignTop);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("updateDialogScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(80);
 
     later_ = roleButton(QStringLiteral("updateDialogLater"), QStringLiteral("لاحقًا"),
                         ButtonRole::Text, this);
@@ -60,13 +53,8 @@ UpdateDialog::UpdateDialog(const UpdateManifest& manifest, QWidget* parent) : QD
     buttons->addWidget(later_);
     buttons->addWidget(download_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(16);
-    layout->addWidget(title);
-    layout->addWidget(scroll, 1);
-    layout->addLayout(buttons);
-    setMinimumWidth(360);
+    noticeFrame(this, title, content, buttons)
+        ->setObjectName(QStringLiteral("updateDialogScroll"));
     resize(420, 260);
 }
 

@@ -19,12 +19,6 @@ AnnouncementDialog::AnnouncementDialog(const AppAnnouncement& announcement, QWid
     setFontSize(title, 20, QFont::DemiBold);
     QLabel* body = textLabel(QStringLiteral("announcementBody"), announcement.body, this);
     body->setAlignment(kArabicAlignment | Qt::AlignTop);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(80);
     QPushButton* ok = roleButton(QStringLiteral("announcementOk"), QStringLiteral("حسناً"),
                                  ButtonRole::Filled, this);
     ok->setDefault(true);
@@ -32,13 +26,7 @@ AnnouncementDialog::AnnouncementDialog(const AppAnnouncement& announcement, QWid
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(16);
-    layout->addWidget(title);
-    layout->addWidget(scroll, 1);
-    layout->addLayout(buttons);
-    setMinimumWidth(360);
+    noticeFrame(this, title, body, buttons);
     resize(440, 280);
 }
 
