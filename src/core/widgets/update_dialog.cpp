@@ -53,8 +53,10 @@ UpdateDialog::UpdateDialog(const UpdateManifest& manifest, QWidget* parent) : QD
     buttons->addWidget(later_);
     buttons->addWidget(download_);
 
-    noticeFrame(this, title, content, buttons)
-        ->setObjectName(QStringLiteral("updateDialogScroll"));
+    QScrollArea* scroll = noticeFrame(this, title, content, buttons);
+    scroll->setObjectName(QStringLiteral("updateDialogScroll"));
+    // The text first, as it reads; the buttons after it.
+    chainTabOrder({scroll, later_, download_});
     resize(420, 260);
 }
 

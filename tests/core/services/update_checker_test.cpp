@@ -229,6 +229,9 @@ TEST_F(UpdateCheckTest, OnlyItsButtonsCloseTheDialog) {
     serve(R"({"version":"1.0.2"})");
     check(false);
     ASSERT_NE(dialog(), nullptr);
+    // The text is first in the tab order: the dialog opens on it, not on the download button.
+    ASSERT_NE(dialog()->focusWidget(), nullptr);
+    EXPECT_EQ(dialog()->focusWidget()->objectName(), QStringLiteral("updateDialogScroll"));
     QTest::keyClick(dialog(), Qt::Key_Escape);
     dialog()->close();
     testsupport::drainEvents(10);

@@ -26,7 +26,8 @@ AnnouncementDialog::AnnouncementDialog(const AppAnnouncement& announcement, QWid
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
-    noticeFrame(this, title, body, buttons);
+    // The text first, as it reads; the button after it.
+    chainTabOrder({noticeFrame(this, title, body, buttons), ok});
     resize(440, 280);
 }
 

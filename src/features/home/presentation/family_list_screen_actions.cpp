@@ -425,14 +425,19 @@ void FamilyListScreen::_startSmsBatch(const std::shared_ptr<SmsBatchController>&
         this,
         [this, plan, finish](const SmsStartResult& result) {
             const auto done = qScopeGuard(finish);
-            if (result.started) {
-                _lastExcluded = plan.excluded;
-                _showSmsProgress();
-            }
-            MessageBar::show(this, result.message);
-            if (result.started && _selectionMode) {
-                _clearSelection();
-            }
+            _actions->guard(
+                this,
+                [&] {
+                    if (result.started) {
+                        _lastExcluded = plan.excluded;
+                        _showSmsProgress();
+                    }
+                    MessageBar::show(this, result.message);
+                    if (result.started && _selectionMode) {
+                        _clearSelection();
+                    }
+                },
+                QStringLiteral("تعذّر البدء: "));
         },
         QStringLiteral("تعذّر البدء: "), finish);
 }
@@ -472,10 +477,16 @@ void FamilyListScreen::_exportVisible(const QVector<Family>& families) {
                                   ->saveExportWithPicker(this, familyIds, std::nullopt, found);
                           }),
                           this,
-                          [this, finish](const std::optional<QString>& saved) {
+                          [this, finish, failurePrefix](const std::optional<QString>& saved) {
                               const auto done = qScopeGuard(finish);
-                              MessageBar::show(this, saved ? QStringLiteral("تم حفظ ملف التصدير بنجاح.")
-                                                           : QStringLiteral("تم إلغاء التصدير."));
+                              _actions->guard(
+                                  this,
+                                  [&] {
+                                      MessageBar::show(
+                                          this, saved ? QStringLiteral("تم حفظ ملف التصدير بنجاح.")
+                                                      : QStringLiteral("تم إلغاء التصدير."));
+                                  },
+                                  failurePrefix);
                           },
                           failurePrefix, finish);
         },

@@ -124,10 +124,11 @@ BulkMark bulkMarkStatements(bool received, bool insertRow, const QString& condit
 }
 
 bool markOne(vsql::Connection& c, const BulkMark& mark, const vsql::SqlValue& date,
-             qint64 aidTypeId, qint64 familyId) {
+             qint64 aidTypeId, qint64 familyId, bool& inserted) {
     qint64 newRow = 0;
     if (mark.insertRow) {
         c.execute(mark.insertSql, {familyId, aidTypeId, date});
+        inserted = true;
         newRow = c.changes() > 0 ? c.lastInsertRowId() : 0;
     }
     try {
@@ -152,17 +153,16 @@ int markEach(vsql::Session& s, const AppDatabase& db, const QString& date, qint6
     std::exception_ptr failure;
     const int marked = s.transaction([&] {
         int count = 0;
-        bool ran = false;
+        bool inserted = false;
         for (qint64 familyId : familyIds) {
             try {
-                ran = true;
-                count += markOne(s.connection(), mark, day, aidTypeId, familyId) ? 1 : 0;
+                count += markOne(s.connection(), mark, day, aidTypeId, familyId, inserted) ? 1 : 0;
             } catch (...) {
                 failure = std::current_exception();
                 break;
             }
         }
-        if (ran && insertRow) {
+        if (inserted) {
             s.report(table, vsql::UpdateKind::Insert);
         }
         if (count > 0) {
