@@ -77,17 +77,13 @@ class ActionRunner : public QObject {
     // runs in its place, and what that throws is dropped too.
     template <class F>
     void quietly(F&& body, const std::function<void()>& onFailure = {}) const noexcept {
-        try {
-            std::forward<F>(body)();
-            return;
-        } catch (...) {
-        }
-        if (onFailure) {
-            try {
-                onFailure();
-            } catch (...) {
-            }
-        }
+        quietly(std::forward<F>(body),
+                std::function<void(std::exception_ptr)>(
+                    [&onFailure](const std::exception_ptr&) {
+                        if (onFailure) {
+                            onFailure();
+                        }
+                    }));
     }
 
     // As quietly, for a step that reports its failure in its own way: onFailure gets it.
@@ -127,7 +123,7 @@ class ActionRunner : public QObject {
         QMetaObject::Connection ownerGone;
     };
 
-    // failurePrefix empty: the failure is not shown.
+    // Without a failurePrefix the failure is not shown.
     template <class T, class Success>
     void runShowing(const QFuture<T>& future, QObject* owner, Success onSuccess,
                     std::optional<QString> failurePrefix, std::function<void()> onFailure);
