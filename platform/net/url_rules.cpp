@@ -1,16 +1,24 @@
 #include "platform/net/url_rules.h"
 
-#include <QHostAddress>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace vnet {
 
 bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
+    // A URL keeps an IP address in one canonical form ("127.1", "0x7f.0.0.1" and "0:0::1" become
+    // "127.0.0.1" and "::1", a name is lower-cased), so the loopback ranges are plain text tests
+    // and the check needs no network library. What is no address ("127.0.0.256") stays a name.
+    if (host.contains(QLatin1Char('['))) {
+        return false;
     }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    QUrl url;
+    url.setHost(host.trimmed());
+    const QString canonical = url.host();
+    static const QRegularExpression loopbackV4(QStringLiteral(
+        "\\A(?:::ffff:)?127(?:\\.(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}\\z"));
+    return canonical == QLatin1String("localhost") || canonical == QLatin1String("::1") ||
+           loopbackV4.match(canonical).hasMatch();
 }
 
 bool isFetchableUrl(const QUrl& url) {

@@ -2,6 +2,7 @@
 // needed, with its own HOME and XDG folders so that no real profile is touched.
 #include <gmock/gmock.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -87,6 +88,43 @@ TEST_F(HostStart, ShowsTheSplashWindowOffscreen) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_THAT(r.out.toStdString(),
                 HasSubstr("first-frame title=Velmora size=1280x720 screen=splashScreen"));
+}
+
+TEST_F(HostStart, PassesTheSplashWithAProfileAndOpensTheRegister) {
+    // The module opens SQLite only at its first statement: the home list's first read makes the
+    // register's file, with its tables.
+    const QString appData = home_.path() + QStringLiteral("/data/Velmora/Velmora");
+    ASSERT_TRUE(QDir().mkpath(appData));
+    QFile prefs(appData + QStringLiteral("/velmora_prefs.json"));
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write(R"({"app_profile_prefs.camp_name": "مخيم الأمل",
+                   "app_profile_prefs.delegate_name": "أحمد",
+                   "app_profile_prefs.mobile_name": "0599123456",
+                   "first_run_prefs.splash_passed": true})");
+    prefs.close();
+
+    QProcessEnvironment env = isolatedEnvironment(home_.path(), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("VELMORA_FIRST_FRAME_PROBE"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const QString database = appData + QStringLiteral("/korvane.sqlite");
+    const auto hasFamilies = [&] {
+        QFile file(database);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("CREATE TABLE");
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!hasFamilies() && process.state() == QProcess::Running && clock.elapsed() < 20000) {
+        process.waitForFinished(50);
+    }
+    const bool running = process.state() == QProcess::Running;
+    process.kill();
+    process.waitForFinished(10000);
+    EXPECT_TRUE(running) << "velmora ended before it opened the register";
+    EXPECT_TRUE(hasFamilies()) << database.toStdString();
 }
 
 TEST_F(HostStart, ExitsWithOneWhenTheEngineCannotStart) {

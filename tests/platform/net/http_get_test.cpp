@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <QElapsedTimer>
+#include <QHostAddress>
 
 #include "platform/net/url_rules.h"
 #include "tests/platform/net/loopback_http_server.h"
@@ -73,6 +74,33 @@ TEST_F(HttpGetTest, OnlyHttpsOrLoopbackHttpIsFetched) {
     }
     EXPECT_EQ(outcome(vnet::httpGet(QUrl(QStringLiteral("http://updates.example.org/api")))),
               QStringLiteral("HTTP GET refused: only https, or http to this machine"));
+}
+
+// The loopback check reads addresses without the network library; Qt Network's own reading of
+// the same hosts is the reference, for hosts as a URL gives them and as typed.
+TEST_F(HttpGetTest, LoopbackHostsAreTheOnesTheNetworkLibraryCallsLoopback) {
+    const char* hosts[] = {
+        "127.0.0.1", "127.1", "0x7f.0.0.1", "0177.0.0.1", "2130706433", "127.255.255.254",
+        "127.000.000.001", " 127.0.0.1", "127.0.0.1 ", "::1", "0:0:0:0:0:0:0:1", "::0:1",
+        "::ffff:127.0.0.1", "::ffff:7f00:1", "0:0:0:0:0:ffff:7f00:0001", "localhost",
+        "LocalHost", "128.0.0.1", "126.255.255.255", "1.2.3.4", "0.0.0.0", "::", "fe80::1",
+        "::127.0.0.1", "::ffff:128.0.0.1", "127.0.0.256", "999.0.0.1", "127.0.0.1.",
+        "localhost.", "127.0.0.1.example.org", "x127.0.0.1", "local host", "", "[::1]",
+    };
+    const auto reference = [](const QString& host) {
+        const QHostAddress address(host);
+        return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+               (!address.isNull() && address.isLoopback());
+    };
+    for (const char* host : hosts) {
+        const QString typed = QString::fromLatin1(host);
+        EXPECT_EQ(vnet::isLoopbackHost(typed), reference(typed)) << host;
+        const QString inUrl = typed.contains(QLatin1Char(':')) && !typed.startsWith(QLatin1Char('['))
+                                  ? QLatin1Char('[') + typed + QLatin1Char(']')
+                                  : typed;
+        const QString fromUrl = QUrl(QStringLiteral("http://") + inUrl + QStringLiteral("/x")).host();
+        EXPECT_EQ(vnet::isLoopbackHost(fromUrl), reference(fromUrl)) << host;
+    }
 }
 
 TEST_F(HttpGetTest, RedirectFromHttpsToHttpFails) {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <mutex>
+
+#include "platform/async/failure.h"
+
+namespace vondemand {
+
+// A library that could not be opened, or that lacks a symbol asked of it. The text names the
+// library and the dynamic loader's reason.
+class LibraryLoadError : public vasync::Failure {
+  public:
+    using Failure::Failure;
+};
+
+// A shared library opened the first time one of its symbols is asked for, and kept open for the
+// rest of the run: what a module links this way costs nothing at start-up, only at first use.
+// Any thread may ask.
+class SharedLibrary {
+  public:
+    // `file`: a soname, found as the dynamic loader finds a dependency, or an absolute path.
+    explicit SharedLibrary(QByteArray file);
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+    // The symbol's address, opening the library first if need be. Throws LibraryLoadError; a
+    // failed open is tried again at the next call.
+    void* symbol(const char* name);
+    bool isOpen();
+
+  private:
+    void* handle();
+
+    QByteArray file_;
+    std::mutex mutex_;
+    void* handle_ = nullptr;
+};
+
+// The path of `fileName` in the folder of the shared object (or the executable) whose code holds
+// `address`.
+QByteArray pathBeside(const void* address, const char* fileName);
+
+}  // namespace vondemand
+
+// In the definition of a C function that stands in for a library's function of the same name:
+// the library's own function, looked up once. `library` names a function returning the
+// SharedLibrary&.
+#define VONDEMAND_REAL(library, name)                                                      \
+    ([]() -> decltype(&name) {                                                             \
+        static const auto real = reinterpret_cast<decltype(&name)>(library().symbol(#name)); \
+        return real;                                                                       \
+    }())
