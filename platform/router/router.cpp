@@ -200,7 +200,7 @@ Router::Target Router::resolve(const QString& location, bool reuseLivePage) {
                 }
             }
         }
-        QPointer<QWidget> page = route.builder(match->state);
+        QPointer<QWidget> page = route.builder(match->state, view_.data());
         if (!page) {
             throw RouteError(QStringLiteral("The route %1 built no page for the location %2")
                                  .arg(route.path, location));
@@ -215,13 +215,13 @@ Router::Target Router::errorTarget(RouteState state, const std::exception_ptr& e
     QWidget* page = nullptr;
     if (errorPageBuilder_) {
         try {
-            page = errorPageBuilder_(state, error);
+            page = errorPageBuilder_(state, error, view_.data());
         } catch (...) {
             page = nullptr;
         }
     }
     if (!page) {
-        page = new ErrorPage(state, error);
+        page = new ErrorPage(state, error, view_.data());
     }
     return Target{page, std::move(state), QString(), false};
 }

@@ -11,11 +11,11 @@
 
 namespace vrouter {
 
-// Builds the page shown for a location the router cannot show. `error` is a RouteError when
-// no route matches, otherwise what the builder threw. May return nullptr or throw: the default
-// error page is shown then.
-using ErrorPageBuilder =
-    std::function<QWidget*(const RouteState& state, const std::exception_ptr& error)>;
+// Builds the page shown for a location the router cannot show, as a child of `parent` like a
+// route's page. `error` is a RouteError when no route matches, otherwise what the builder threw.
+// May return nullptr or throw: the default error page is shown then.
+using ErrorPageBuilder = std::function<QWidget*(const RouteState& state,
+                                                const std::exception_ptr& error, QWidget* parent)>;
 
 struct RouterConfig {
     QList<Route> routes;

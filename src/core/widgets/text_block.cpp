@@ -80,6 +80,9 @@ void TextBlock::ensureLaidOut() const {
     qreal width = 0;
     for (const QString& text : text_.split(QLatin1Char('\n'))) {
         auto paragraph = std::make_unique<QTextLayout>(text, laidOutFont_);
+        // Without the cache the layout drops its glyphs at endLayout() and every paint shapes the
+        // text again.
+        paragraph->setCacheEnabled(true);
         QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
         option.setWrapMode(QTextOption::NoWrap);
         option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);

@@ -23,19 +23,22 @@ using ::testing::HasSubstr;
 
 class Page : public QWidget {
   public:
-    explicit Page(RouteState state) : state(std::move(state)) {}
+    explicit Page(RouteState state, QWidget* parent = nullptr)
+        : QWidget(parent), state(std::move(state)) {}
     RouteState state;
 };
 
 class FamilyPage : public Page {
   public:
-    FamilyPage(RouteState state, std::optional<qint64> id) : Page(std::move(state)), id(id) {}
+    FamilyPage(RouteState state, std::optional<qint64> id, QWidget* parent)
+        : Page(std::move(state), parent), id(id) {}
     std::optional<qint64> id;
 };
 
 class ShellPage : public Page, public RoutedPage {
   public:
-    explicit ShellPage(RouteState state) : Page(state), tab(tabOf(state)) {}
+    explicit ShellPage(RouteState state, QWidget* parent = nullptr)
+        : Page(state, parent), tab(tabOf(state)) {}
     void onRouteUpdated(const RouteState& next) override {
         if (next.queryParameters.contains(QStringLiteral("fail"))) {
             throw vasync::Failure(QStringLiteral("update failed"));
@@ -64,13 +67,13 @@ class RouterTest : public ::testing::Test {
   protected:
     // The routes of a small app; `extra` routes go first.
     RouterConfig config(QList<Route> extra = {}) {
-        auto page = [this](const RouteState& s) -> QWidget* {
+        auto page = [this](const RouteState& s, QWidget* parent) -> QWidget* {
             ++builds[s.pattern];
-            return new Page(s);
+            return new Page(s, parent);
         };
-        auto shell = [this](const RouteState& s) -> QWidget* {
+        auto shell = [this](const RouteState& s, QWidget* parent) -> QWidget* {
             ++builds[s.pattern];
-            return new ShellPage(s);
+            return new ShellPage(s, parent);
         };
         auto mainKey = [](const RouteState&) {
             return QStringLiteral("main");
@@ -84,24 +87,24 @@ class RouterTest : public ::testing::Test {
             {.path = QStringLiteral("/about"), .builder = page},
             {.path = QStringLiteral("/family/new"),
              .builder =
-                 [](const RouteState& s) {
-                     return new FamilyPage(s, std::nullopt);
+                 [](const RouteState& s, QWidget* parent) {
+                     return new FamilyPage(s, std::nullopt, parent);
                  }},
             {.path = QStringLiteral("/family/:id"),
              .builder =
-                 [](const RouteState& s) {
-                     return new FamilyPage(s, idParameter(s, QStringLiteral("id")));
+                 [](const RouteState& s, QWidget* parent) {
+                     return new FamilyPage(s, idParameter(s, QStringLiteral("id")), parent);
                  }},
             {.path = QStringLiteral("/boom"),
-             .builder = [](const RouteState&) -> QWidget* {
+             .builder = [](const RouteState&, QWidget*) -> QWidget* {
                  throw vasync::Failure(QStringLiteral("<b>boom</b> failed"));
              }},
             {.path = QStringLiteral("/std"),
-             .builder = [](const RouteState&) -> QWidget* {
+             .builder = [](const RouteState&, QWidget*) -> QWidget* {
                  throw std::runtime_error("std failure");
              }},
             {.path = QStringLiteral("/nothing"),
-             .builder = [](const RouteState&) -> QWidget* {
+             .builder = [](const RouteState&, QWidget*) -> QWidget* {
                  return nullptr;
              }},
         };
@@ -131,6 +134,28 @@ TEST_F(RouterTest, ShowsTheInitialLocationWhenTheViewIsFirstShown) {
     router.view()->show();
     router.start();
     EXPECT_EQ(builds[QStringLiteral("/splash")], 1);
+}
+
+TEST_F(RouterTest, PagesAreBuiltInsideTheViewAndTheErrorPagesToo) {
+    QList<QWidget*> parents;
+    RouterConfig c = config({{.path = QStringLiteral("/watched"),
+                              .builder = [&](const RouteState& s, QWidget* parent) -> QWidget* {
+                                  parents.append(parent);
+                                  return new Page(s, parent);
+                              }}});
+    c.errorPageBuilder = [&](const RouteState&, const std::exception_ptr&,
+                             QWidget* parent) -> QWidget* {
+        parents.append(parent);
+        return nullptr;
+    };
+    Router router(std::move(c));
+    router.go(QStringLiteral("/watched"));
+    router.push(QStringLiteral("/boom"));
+    ASSERT_EQ(parents.size(), 2);
+    EXPECT_EQ(parents.at(0), router.view());
+    EXPECT_EQ(parents.at(1), router.view());
+    // The default error page, which stood in for the custom one, is inside the view as well.
+    EXPECT_EQ(router.currentPage()->parentWidget(), router.view());
 }
 
 TEST_F(RouterTest, ANavigationBeforeTheFirstShowTakesThePlaceOfTheInitialLocation) {
@@ -276,13 +301,14 @@ TEST_F(RouterTest, PushAlwaysBuildsANewPage) {
 
 TEST_F(RouterTest, ARouteUpdateFunctionTakesThePlaceOfThePageHook) {
     QList<RouteState> updates;
-    RouterConfig c = config({{.path = QStringLiteral("/tabs/:tab"),
-                              .builder = [](const RouteState& s) { return new ShellPage(s); },
-                              .pageKey = [](const RouteState&) { return QStringLiteral("tabs"); },
-                              .update =
-                                  [&](QWidget*, const RouteState& s) {
-                                      updates.append(s);
-                                  }}});
+    RouterConfig c = config(
+        {{.path = QStringLiteral("/tabs/:tab"),
+          .builder = [](const RouteState& s, QWidget* parent) { return new ShellPage(s, parent); },
+          .pageKey = [](const RouteState&) { return QStringLiteral("tabs"); },
+          .update =
+              [&](QWidget*, const RouteState& s) {
+                  updates.append(s);
+              }}});
     Router router(std::move(c));
     router.go(QStringLiteral("/tabs/a"));
     auto* page = dynamic_cast<ShellPage*>(router.currentPage());
@@ -370,7 +396,8 @@ TEST_F(RouterTest, ACustomErrorPageGetsTheStateAndTheError) {
     QList<QString> errors;
     QList<bool> routeErrors;
     RouterConfig c = config();
-    c.errorPageBuilder = [&](const RouteState& s, const std::exception_ptr& e) -> QWidget* {
+    c.errorPageBuilder = [&](const RouteState& s, const std::exception_ptr& e,
+                             QWidget* parent) -> QWidget* {
         states.append(s);
         errors.append(vasync::failureText(e));
         try {
@@ -380,7 +407,7 @@ TEST_F(RouterTest, ACustomErrorPageGetsTheStateAndTheError) {
         } catch (...) {
             routeErrors.append(false);
         }
-        auto* page = new QLabel(QStringLiteral("custom"));
+        auto* page = new QLabel(QStringLiteral("custom"), parent);
         page->setObjectName(QStringLiteral("custom"));
         return page;
     };
@@ -405,7 +432,8 @@ TEST_F(RouterTest, ACustomErrorPageGetsTheStateAndTheError) {
 TEST_F(RouterTest, AFailingCustomErrorPageFallsBackToTheDefaultOne) {
     for (const bool throws : {true, false}) {
         RouterConfig c = config();
-        c.errorPageBuilder = [throws](const RouteState&, const std::exception_ptr&) -> QWidget* {
+        c.errorPageBuilder = [throws](const RouteState&, const std::exception_ptr&,
+                                      QWidget*) -> QWidget* {
             if (throws) {
                 throw std::runtime_error("error page failed");
             }
@@ -481,16 +509,17 @@ TEST_F(RouterTest, LocationChangesAreSignalledOnPushAndPop) {
 TEST_F(RouterTest, APageMayNavigateFromItsOwnHandler) {
     QPointer<QPushButton> button;
     Router* routerPtr = nullptr;
-    RouterConfig c = config({{.path = QStringLiteral("/button"), .builder = [&](const RouteState&) {
-                                  auto* b = new QPushButton(QStringLiteral("go"));
-                                  QObject::connect(b, &QPushButton::clicked, b, [&] {
-                                      routerPtr->go(QStringLiteral("/about"));
-                                      routerPtr->push(QStringLiteral("/onboarding"));
-                                      routerPtr->pop();
-                                  });
-                                  button = b;
-                                  return b;
-                              }}});
+    RouterConfig c = config(
+        {{.path = QStringLiteral("/button"), .builder = [&](const RouteState&, QWidget* parent) {
+              auto* b = new QPushButton(QStringLiteral("go"), parent);
+              QObject::connect(b, &QPushButton::clicked, b, [&] {
+                  routerPtr->go(QStringLiteral("/about"));
+                  routerPtr->push(QStringLiteral("/onboarding"));
+                  routerPtr->pop();
+              });
+              button = b;
+              return b;
+          }}});
     Router router(std::move(c));
     routerPtr = &router;
     router.view()->show();
@@ -505,12 +534,12 @@ TEST_F(RouterTest, APageMayNavigateFromItsOwnHandler) {
 TEST_F(RouterTest, ANavigationMadeWhileBuildingWins) {
     QPointer<QWidget> redirecting;
     Router* routerPtr = nullptr;
-    RouterConfig c =
-        config({{.path = QStringLiteral("/redirect"), .builder = [&](const RouteState& s) {
-                     routerPtr->go(QStringLiteral("/about"));
-                     redirecting = new Page(s);
-                     return redirecting.data();
-                 }}});
+    RouterConfig c = config({{.path = QStringLiteral("/redirect"),
+                              .builder = [&](const RouteState& s, QWidget* parent) {
+                                  routerPtr->go(QStringLiteral("/about"));
+                                  redirecting = new Page(s, parent);
+                                  return redirecting.data();
+                              }}});
     Router router(std::move(c));
     routerPtr = &router;
     router.go(QStringLiteral("/splash"));
@@ -568,8 +597,8 @@ TEST_F(RouterTest, TheViewMayBeEmbeddedElsewhere) {
 }
 
 TEST(RouterConfigTest, RefusesMalformedRoutes) {
-    auto page = [](const RouteState&) {
-        return new QWidget;
+    auto page = [](const RouteState&, QWidget* parent) {
+        return new QWidget(parent);
     };
     EXPECT_THROW(
         Router(RouterConfig{.routes = {{.path = QStringLiteral("nope"), .builder = page}}}),
