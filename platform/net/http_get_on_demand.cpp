@@ -12,10 +12,11 @@ namespace {
 using ModuleHttpGet = QFuture<HttpResponse> (*)(const QUrl&, const HttpLimits&);
 
 vondemand::SharedLibrary& networkModule() {
-    // By its absolute path next to this module's own file: never searched for.
-    static vondemand::SharedLibrary library(
+    // By its absolute path next to this module's own file: never searched for. Never destroyed,
+    // as the libraries are not.
+    static auto* library = new vondemand::SharedLibrary(
         vondemand::pathBeside(reinterpret_cast<const void*>(&networkModule), "network.so"));
-    return library;
+    return *library;
 }
 
 }  // namespace

@@ -12,8 +12,14 @@ bool isLoopbackHost(const QString& host) {
     if (host.contains(QLatin1Char('['))) {
         return false;
     }
+    // An IPv6 address may name its interface ("::1%lo"): the address alone says loopback or not.
+    QString address = host.trimmed();
+    const qsizetype zone = address.indexOf(QLatin1Char('%'));
+    if (zone >= 0 && address.left(zone).contains(QLatin1Char(':'))) {
+        address.truncate(zone);
+    }
     QUrl url;
-    url.setHost(host.trimmed());
+    url.setHost(address);
     const QString canonical = url.host();
     static const QRegularExpression loopbackV4(QStringLiteral(
         "\\A(?:::ffff:)?127(?:\\.(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}\\z"));

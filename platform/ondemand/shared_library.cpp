@@ -42,17 +42,17 @@ void* SharedLibrary::symbol(const char* name) {
     dlerror();
     void* address = dlsym(library, name);
     if (!address) {
-        throw LibraryLoadError(QStringLiteral("Cannot find %1 in %2: %3")
-                                   .arg(QString::fromLatin1(name), QString::fromLocal8Bit(file_),
-                                        loaderReason()));
+        throw LibraryLoadError(
+            QStringLiteral("Cannot find %1 in %2: %3")
+                .arg(QString::fromLatin1(name), QString::fromLocal8Bit(file_), loaderReason()));
     }
     return address;
 }
 
 QByteArray pathBeside(const void* address, const char* fileName) {
     Dl_info info{};
-    QByteArray path = dladdr(address, &info) && info.dli_fname ? QByteArray(info.dli_fname)
-                                                                : QByteArray();
+    QByteArray path =
+        dladdr(address, &info) && info.dli_fname ? QByteArray(info.dli_fname) : QByteArray();
     // The loader names the program as it was started, which may be relative to a folder it has
     // left since; the kernel knows where it is.
     Dl_info program{};

@@ -46,9 +46,11 @@ QByteArray pathBeside(const void* address, const char* fileName);
 
 // In the definition of a C function that stands in for a library's function of the same name:
 // the library's own function, looked up once. `library` names a function returning the
-// SharedLibrary&.
-#define VONDEMAND_REAL(library, name)                                                      \
-    ([]() -> decltype(&name) {                                                             \
+// SharedLibrary&. A stand-in first called from a destructor (a close, a free) finds the library
+// open, since what it frees came from it; a symbol missing from an open library of the right
+// soname would end the program at its first call under the dynamic loader too.
+#define VONDEMAND_REAL(library, name)                                                        \
+    ([]() -> decltype(&name) {                                                               \
         static const auto real = reinterpret_cast<decltype(&name)>(library().symbol(#name)); \
-        return real;                                                                       \
+        return real;                                                                         \
     }())

@@ -7,8 +7,9 @@
 namespace {
 
 vondemand::SharedLibrary& libzip() {
-    static vondemand::SharedLibrary library(VELMORA_LIBZIP_SONAME);
-    return library;
+    // Never destroyed: a destructor that runs at exit may still call in.
+    static auto* library = new vondemand::SharedLibrary(VELMORA_LIBZIP_SONAME);
+    return *library;
 }
 
 }  // namespace
@@ -78,8 +79,7 @@ zip_int64_t zip_file_add(zip_t* archive, const char* name, zip_source_t* source,
 zip_int64_t zip_dir_add(zip_t* archive, const char* name, zip_flags_t flags) {
     return VONDEMAND_REAL(libzip, zip_dir_add)(archive, name, flags);
 }
-int zip_file_replace(zip_t* archive, zip_uint64_t index, zip_source_t* source,
-                     zip_flags_t flags) {
+int zip_file_replace(zip_t* archive, zip_uint64_t index, zip_source_t* source, zip_flags_t flags) {
     return VONDEMAND_REAL(libzip, zip_file_replace)(archive, index, source, flags);
 }
 int zip_file_set_mtime(zip_t* archive, zip_uint64_t index, time_t mtime, zip_flags_t flags) {

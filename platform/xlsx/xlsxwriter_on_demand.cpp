@@ -7,8 +7,9 @@
 namespace {
 
 vondemand::SharedLibrary& xlsxwriter() {
-    static vondemand::SharedLibrary library(VELMORA_XLSXWRITER_SONAME);
-    return library;
+    // Never destroyed: a destructor that runs at exit may still call in.
+    static auto* library = new vondemand::SharedLibrary(VELMORA_XLSXWRITER_SONAME);
+    return *library;
 }
 
 }  // namespace

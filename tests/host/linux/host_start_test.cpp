@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace {
 
@@ -90,9 +94,20 @@ TEST_F(HostStart, ShowsTheSplashWindowOffscreen) {
                 HasSubstr("first-frame title=Velmora size=1280x720 screen=splashScreen"));
 }
 
-TEST_F(HostStart, PassesTheSplashWithAProfileAndOpensTheRegister) {
-    // The module opens SQLite only at its first statement: the home list's first read makes the
-    // register's file, with its tables.
+TEST_F(HostStart, PassesTheSplashWithAProfileOpensTheRegisterAndAsksForUpdates) {
+    // The module opens SQLite only at its first statement and its network module only at its
+    // first request: the home list's first read makes the register's file, with its tables, and
+    // the main screen's update check reaches a server on this machine.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString config = home_.path() + QStringLiteral("/config/Velmora/Velmora");
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile settings(config + QStringLiteral("/velmora.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[update]\nbase_url=http://127.0.0.1:%1\n")
+                       .arg(server.serverPort())
+                       .toUtf8());
+    settings.close();
     const QString appData = home_.path() + QStringLiteral("/data/Velmora/Velmora");
     ASSERT_TRUE(QDir().mkpath(appData));
     QFile prefs(appData + QStringLiteral("/velmora_prefs.json"));
@@ -111,20 +126,30 @@ TEST_F(HostStart, PassesTheSplashWithAProfileAndOpensTheRegister) {
     process.start(QStringLiteral(VELMORA_EXECUTABLE), {});
     ASSERT_TRUE(process.waitForStarted(10000));
     const QString database = appData + QStringLiteral("/korvane.sqlite");
-    const auto hasFamilies = [&] {
+    const auto hasTables = [&] {
         QFile file(database);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("CREATE TABLE");
     };
+    QByteArray request;
+    std::unique_ptr<QTcpSocket> client;
     QElapsedTimer clock;
     clock.start();
-    while (!hasFamilies() && process.state() == QProcess::Running && clock.elapsed() < 20000) {
-        process.waitForFinished(50);
+    while ((!hasTables() || !request.contains("\r\n")) && process.state() == QProcess::Running &&
+           clock.elapsed() < 20000) {
+        if (!client && server.waitForNewConnection(20)) {
+            client.reset(server.nextPendingConnection());
+        }
+        if (client && client->waitForReadyRead(20)) {
+            request += client->readAll();
+        }
+        process.waitForFinished(10);
     }
     const bool running = process.state() == QProcess::Running;
     process.kill();
     process.waitForFinished(10000);
     EXPECT_TRUE(running) << "velmora ended before it opened the register";
-    EXPECT_TRUE(hasFamilies()) << database.toStdString();
+    EXPECT_TRUE(hasTables()) << database.toStdString();
+    EXPECT_TRUE(request.startsWith("GET /")) << request.toStdString();
 }
 
 TEST_F(HostStart, ExitsWithOneWhenTheEngineCannotStart) {

@@ -86,6 +86,7 @@ TEST_F(HttpGetTest, LoopbackHostsAreTheOnesTheNetworkLibraryCallsLoopback) {
         "LocalHost", "128.0.0.1", "126.255.255.255", "1.2.3.4", "0.0.0.0", "::", "fe80::1",
         "::127.0.0.1", "::ffff:128.0.0.1", "127.0.0.256", "999.0.0.1", "127.0.0.1.",
         "localhost.", "127.0.0.1.example.org", "x127.0.0.1", "local host", "", "[::1]",
+        "::1%lo", "::ffff:127.0.0.1%eth0", "fe80::1%eth0", "127.0.0.1%lo", "localhost%lo",
     };
     const auto reference = [](const QString& host) {
         const QHostAddress address(host);

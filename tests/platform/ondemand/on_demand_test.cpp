@@ -38,7 +38,8 @@ QString loadFailure(vondemand::SharedLibrary& library, const char* symbol) {
 TEST(OnDemandTest, AMissingLibraryOrSymbolFailsWithTheLoadersReasonAndIsTriedAgain) {
     vondemand::SharedLibrary missing("libvelmora-missing.so.7");
     const QString first = loadFailure(missing, "anything");
-    EXPECT_TRUE(first.startsWith(QStringLiteral("Cannot load libvelmora-missing.so.7: "))) << first.toStdString();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Cannot load libvelmora-missing.so.7: ")))
+        << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("No such file"))) << first.toStdString();
     EXPECT_FALSE(missing.isOpen());
     EXPECT_EQ(loadFailure(missing, "anything"), first);
@@ -46,8 +47,8 @@ TEST(OnDemandTest, AMissingLibraryOrSymbolFailsWithTheLoadersReasonAndIsTriedAga
     vondemand::SharedLibrary libc("libc.so.6");
     EXPECT_EQ(loadFailure(libc, "strlen"), QStringLiteral("<found>"));
     const QString noSymbol = loadFailure(libc, "velmora_no_such_function");
-    EXPECT_TRUE(noSymbol.startsWith(
-        QStringLiteral("Cannot find velmora_no_such_function in libc.so.6: ")))
+    EXPECT_TRUE(
+        noSymbol.startsWith(QStringLiteral("Cannot find velmora_no_such_function in libc.so.6: ")))
         << noSymbol.toStdString();
 }
 
@@ -109,7 +110,8 @@ TEST(OnDemandTest, GetGoesThroughTheNetworkModuleAndItsFailuresKeepTheirType) {
         testsupport::await(vnet::httpGet(QUrl(QStringLiteral("http://example.org/x"))), 20000);
         ADD_FAILURE() << "a plain http GET to another host was sent";
     } catch (const vnet::HttpError& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("HTTP GET refused: only https, or http to this machine"));
+        EXPECT_EQ(error.text(),
+                  QStringLiteral("HTTP GET refused: only https, or http to this machine"));
     }
 }
 
