@@ -11,20 +11,15 @@ namespace {
 
 using ModuleHttpGet = QFuture<HttpResponse> (*)(const QUrl&, const HttpLimits&);
 
-vondemand::SharedLibrary& networkModule() {
-    // By its absolute path next to this module's own file: never searched for. Never destroyed,
-    // as the libraries are not.
-    static auto* library = new vondemand::SharedLibrary(
-        vondemand::pathBeside(reinterpret_cast<const void*>(&networkModule), "network.so"));
-    return *library;
-}
-
 }  // namespace
 
 QFuture<HttpResponse> httpGet(const QUrl& url, const HttpLimits& limits) {
     try {
-        static const auto get =
-            reinterpret_cast<ModuleHttpGet>(networkModule().symbol("velmoraHttpGet"));
+        // By its absolute path next to this module's own file: never searched for.
+        static const auto get = reinterpret_cast<ModuleHttpGet>(
+            vondemand::library(
+                vondemand::pathBeside(reinterpret_cast<const void*>(&httpGet), "network.so"))
+                .symbol("velmoraHttpGet"));
         return get(url, limits);
     } catch (const vondemand::LibraryLoadError& error) {
         QPromise<HttpResponse> promise;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <sys/auxv.h>
+#include <QHash>
 
 #include <climits>
 #include <cstdlib>
@@ -30,6 +31,17 @@ void* SharedLibrary::handle() {
         }
     }
     return handle_;
+}
+
+SharedLibrary& library(const QByteArray& file) {
+    static std::mutex mutex;
+    static auto* libraries = new QHash<QByteArray, SharedLibrary*>;
+    std::lock_guard<std::mutex> lock(mutex);
+    SharedLibrary*& entry = (*libraries)[file];
+    if (!entry) {
+        entry = new SharedLibrary(file);
+    }
+    return *entry;
 }
 
 bool SharedLibrary::isOpen() {
@@ -62,11 +74,10 @@ QByteArray pathBeside(const void* address, const char* fileName) {
         path = realpath("/proc/self/exe", resolved) ? QByteArray(resolved) : QByteArray();
     }
     // Only a folder named by an absolute path: never one searched for, nor the working folder.
-    const qsizetype slash = path.lastIndexOf('/');
     if (!path.startsWith('/')) {
         throw LibraryLoadError(QStringLiteral("Cannot tell the folder of this code's file"));
     }
-    path.truncate(slash + 1);
+    path.truncate(path.lastIndexOf('/') + 1);
     return path + fileName;
 }
 

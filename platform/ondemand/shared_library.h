@@ -38,6 +38,10 @@ class SharedLibrary {
     void* handle_ = nullptr;
 };
 
+// The process's one SharedLibrary for `file`, made at the first request and never destroyed: a
+// destructor that runs at exit may still call into the library.
+SharedLibrary& library(const QByteArray& file);
+
 // The path of `fileName` in the folder of the shared object (or the executable) whose code holds
 // `address`.
 QByteArray pathBeside(const void* address, const char* fileName);
@@ -45,12 +49,13 @@ QByteArray pathBeside(const void* address, const char* fileName);
 }  // namespace vondemand
 
 // In the definition of a C function that stands in for a library's function of the same name:
-// the library's own function, looked up once. `library` names a function returning the
-// SharedLibrary&. A stand-in first called from a destructor (a close, a free) finds the library
-// open, since what it frees came from it; a symbol missing from an open library of the right
-// soname would end the program at its first call under the dynamic loader too.
-#define VONDEMAND_REAL(library, name)                                                        \
-    ([]() -> decltype(&name) {                                                               \
-        static const auto real = reinterpret_cast<decltype(&name)>(library().symbol(#name)); \
-        return real;                                                                         \
+// the function of that name in library(file), looked up once. A stand-in first called from a
+// destructor (a close, a free) finds the library open, since what it frees came from it; a symbol
+// missing from an open library of the right soname would end the program at its first call under
+// the dynamic loader too.
+#define VONDEMAND_REAL(file, name)                                                     \
+    ([]() -> decltype(&name) {                                                         \
+        static const auto real =                                                       \
+            reinterpret_cast<decltype(&name)>(vondemand::library(file).symbol(#name)); \
+        return real;                                                                   \
     }())

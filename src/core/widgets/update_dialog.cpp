@@ -6,7 +6,6 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "src/core/widgets/form_builders.h"
 
