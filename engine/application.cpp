@@ -4,7 +4,7 @@
 #include <future>
 
 #ifdef VENGINE_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
+#include "engine/font_configuration.h"
 #endif
 
 namespace vengine {
@@ -20,7 +20,7 @@ std::shared_future<void> fontConfiguration;
 // soon as that object exists, while the window, the engine and the app module start.
 void warmUpFonts(std::promise<void> configured, std::future<bool> applicationMade) {
 #ifdef VENGINE_HAVE_FONTCONFIG
-    FcInit();
+    initializeFontConfiguration();
 #endif
     configured.set_value();
     if (applicationMade.get()) {
