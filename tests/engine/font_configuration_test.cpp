@@ -21,17 +21,22 @@ struct PatternRelease {
 };
 using Pattern = std::unique_ptr<FcPattern, PatternRelease>;
 
+// Fontconfig's strings are UTF-8; a null one is the empty text.
+QString fromFc(const FcChar8* value) {
+    return value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString();
+}
+
 QStringList listOf(FcStrList* list) {
     QStringList items;
     while (FcChar8* item = FcStrListNext(list)) {
-        items.append(QString::fromUtf8(reinterpret_cast<const char*>(item)));
+        items.append(fromFc(item));
     }
     FcStrListDone(list);
     return items;
 }
 
 QString text(FcChar8* owned) {
-    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(owned));
+    const QString result = fromFc(owned);
     FcStrFree(owned);
     return result;
 }
@@ -49,8 +54,7 @@ QString resolved(FcConfig* config, const char* request) {
     if (match) {
         FcPatternGetString(match.get(), FC_FILE, 0, &file);
     }
-    return substituted + QStringLiteral(" -> ") +
-           (file ? QString::fromUtf8(reinterpret_cast<const char*>(file)) : QString());
+    return substituted + QStringLiteral(" -> ") + fromFc(file);
 }
 
 // Every test runs in a process of its own, so the environment it sets stays with it.
@@ -154,8 +158,7 @@ TEST_F(FontConfigurationTest, ReadsTheFileTheEnvironmentNames) {
     for (int i = 0; i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
         ASSERT_EQ(FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file), FcResultMatch);
-        EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<const char*>(file))
-                        .startsWith(QStringLiteral("/usr/share/fonts/truetype/dejavu/")));
+        EXPECT_TRUE(fromFc(file).startsWith(QStringLiteral("/usr/share/fonts/truetype/dejavu/")));
     }
 }
 
