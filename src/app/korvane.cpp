@@ -8,6 +8,7 @@
 #include "platform/files/qt_file_dialogs.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/theme/app_theme.h"
+#include "src/core/widgets/desktop_input.h"
 #include "src/core/widgets/qt_excel_file_name_prompt.h"
 #include "src/core/widgets/screen_action_runner.h"
 #include "src/data/local/db/database_providers.h"
@@ -21,6 +22,7 @@ void applyAppFrame() {
         return;
     }
     AppTheme::light().applyTo(*app);
+    DesktopInput::install();
     // Arabic texts in a left-to-right frame: the only locale is en_US, and only the dialogs
     // that say so turn right-to-left.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

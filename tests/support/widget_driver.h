@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "platform/async/action_runner.h"
@@ -72,6 +73,16 @@ inline void choose(QComboBox* box, const QString& option) {
 
 inline void chooseNamed(const QObject* root, const QString& name, const QString& option) {
     choose(findNamed<QComboBox>(root, name), option);
+}
+
+// Notches of the mouse wheel over the middle of the widget, as the window system sends them:
+// negative towards the page's end.
+inline void turnWheel(QWidget* widget, int notches) {
+    ASSERT_NE(widget, nullptr);
+    const QPointF local = QRectF(widget->rect()).center();
+    QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
 }
 
 // Waits until the runner has no action in flight.

@@ -150,12 +150,17 @@ QWidget#searchScreen QPushButton[buttonRole="tonal"]:focus { padding: 6px 14px; 
     // Each ring's padding gives back its border, so focus moves nothing.
     sheet += QStringLiteral(R"(
 QPushButton, QToolButton { outline: none; }
+QToolButton[autoRaise="true"] { border: 2px solid transparent; border-radius: 8px; padding: 2px; }
+QToolButton[autoRaise="true"]:hover { background: %3; }
+QToolButton[autoRaise="true"]:pressed { background: %4; }
+QToolButton[autoRaise="true"]:focus { border-color: %2; }
 QPushButton[buttonRole="filled"]:focus, QPushButton[buttonRole="danger"]:focus {
     border: 2px solid %1; padding: 8px 22px;
 }
 QPushButton[buttonRole="text"]:focus { border: 2px solid %2; padding: 8px 10px; }
 )")
-                 .arg(rgb(c.onSurface), rgb(c.primary));
+                 .arg(rgb(c.onSurface), rgb(c.primary), rgb(c.navigationItemHover),
+                      rgb(c.secondaryContainer));
     // The kit's date field, drawn as the other fields.
     sheet += QStringLiteral(R"(
 QDateEdit {
@@ -185,11 +190,11 @@ QLabel[cardHeading="true"] { color: %2; }
     sheet += QStringLiteral(R"(
 QPushButton[importChoiceCard="true"] {
     background: %1; border: 1px solid %2; border-radius: 16px; text-align: right; padding: 0;
+    margin: 1px;
 }
-QPushButton[importChoiceCard="true"]:hover, QPushButton[importChoiceCard="true"]:focus {
-    border: 1px solid %3;
-}
+QPushButton[importChoiceCard="true"]:hover { border: 1px solid %3; }
 QPushButton[importChoiceCard="true"][emphasised="true"] { background: %4; border: 1px solid %3; }
+QPushButton[importChoiceCard="true"]:focus { border: 2px solid %3; margin: 0; }
 QPushButton[importChoiceCard="true"] QLabel { color: %5; background: transparent; }
 QPushButton[importChoiceCard="true"] QLabel[importChoiceSubtitle="true"] { color: %6; }
 QPushButton[importChoiceCard="true"] QLabel:disabled { color: %7; }
@@ -215,6 +220,7 @@ QPushButton[familyExportCta="true"] {
     min-height: 46px; max-height: 46px; padding: 0 16px;
 }
 QPushButton[familyExportCta="true"]:hover { background: %6; }
+QPushButton[familyExportCta="true"]:focus { border: 2px solid %5; padding: 0 15px; }
 QPushButton[familyExportCta="true"]:disabled { color: %7; border: 1px solid %8; }
 )")
                  .arg(rgb(c.notice), rgb(c.error), rgb(c.onSurfaceVariant),

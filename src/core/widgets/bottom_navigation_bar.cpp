@@ -15,10 +15,13 @@ QString barStyleSheet() {
                "QToolButton { border: none; border-radius: 16px; padding: 8px 20px; color: %3;"
                " font-size: 13px; background: transparent; }"
                "QToolButton:hover { background: %4; }"
-               "QToolButton:checked { background: %5; color: %6; font-weight: 600; }")
+               "QToolButton:checked { background: %5; color: %6; font-weight: 600; }"
+               // The keyboard's place: a ring inside the item, its padding giving back the
+               // border so that nothing moves.
+               "QToolButton:focus { border: 2px solid %7; padding: 6px 18px; }")
         .arg(c.navigationBarBackground.name(), c.surfaceVariant.name(), c.onSurfaceVariant.name(),
              c.navigationItemHover.name(), c.secondaryContainer.name(),
-             c.onSecondaryContainer.name());
+             c.onSecondaryContainer.name(), c.primary.name());
 }
 
 }  // namespace

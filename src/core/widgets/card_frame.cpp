@@ -29,14 +29,21 @@ void CardFrame::paintEvent(QPaintEvent*) {
     const AppColors& colors = appColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool accent = highlighted_ || (interactive_ && hasFocus());
     const qreal pen = highlighted_ ? 2.0 : 1.0;
     const QRectF box = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
     painter.fillPath(path, colors.surface);
-    painter.setPen(QPen(accent ? colors.primary : colors.outlineVariant, pen));
+    painter.setPen(QPen(highlighted_ ? colors.primary : colors.outlineVariant, pen));
     painter.drawPath(path);
+    if (interactive_ && hasFocus()) {
+        // The keyboard's place: a ring of its own inside the outline, so that it shows on a
+        // highlighted card as well.
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 2, kRadius - 2);
+        painter.setPen(QPen(colors.primary, 2.0));
+        painter.drawPath(ring);
+    }
 }
 
 void CardFrame::keyPressEvent(QKeyEvent* event) {

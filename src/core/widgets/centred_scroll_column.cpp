@@ -16,6 +16,9 @@ QScrollArea* centredScrollColumn(QWidget* content, const QString& name, const QM
     scroll->setObjectName(name + QStringLiteral("Scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The page is not a place of its own in the Tab chain: the keyboard lands on its first field
+    // and the page keys reach the area from the field that has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(centring);
     scroll->viewport()->setAutoFillBackground(false);
     centring->setAutoFillBackground(false);

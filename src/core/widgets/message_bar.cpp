@@ -1,5 +1,6 @@
 #include "src/core/widgets/message_bar.h"
 
+#include <QAbstractScrollArea>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,6 +29,17 @@ QRect shownRect(const QWidget* widget, const QWidget* window) {
         rect &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
     }
     return rect & window->rect();
+}
+
+// Inside the page of a scroll area: it moves with the page, so the bar may stand over it.
+bool onScrollingPage(const QWidget* widget) {
+    for (const QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+        if (area && area->viewport() == w) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isBottomBar(const QWidget* widget) {
@@ -166,11 +178,44 @@ bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MessageBar::place() {
-    const QWidget* window = parentWidget();
+    QWidget* window = parentWidget();
     const int width = std::max(0, window->width() - 2 * kMargin);
     ensurePolished();
     const int height = std::max(minimumHeight(), sizeHint().height());
-    setGeometry(kMargin, std::max(0, footLimit() - kMargin - height), width, height);
+    const int top = freeTop(footLimit(), height);
+    setGeometry(kMargin, top >= 0 ? top : kMargin, width, height);
+}
+
+// The bar climbs from the foot limit until it covers none of the window's fixed controls (a
+// button or field outside any scrolling page: the foot's own buttons, a floating button, a
+// dialog's fields) and not the focused control either, the one just used. Returns the bar's top,
+// or -1 when no such place is left below the window's top.
+int MessageBar::freeTop(int limit, int height) {
+    QWidget* window = parentWidget();
+    QList<QRect> keepFree;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool focus = widget->hasFocus();
+        if (isAncestorOf(widget) || !(focus || (widget->focusPolicy() & Qt::TabFocus)) ||
+            qobject_cast<QAbstractScrollArea*>(widget) || (!focus && onScrollingPage(widget))) {
+            continue;
+        }
+        const QRect rect = shownRect(widget, window);
+        if (!rect.isEmpty()) {
+            keepFree.append(rect);
+        }
+    }
+    int top = limit - kMargin - height;
+    for (bool moved = true; moved && top >= 0;) {
+        moved = false;
+        const QRect band(0, top, window->width(), height + kMargin);
+        for (const QRect& rect : keepFree) {
+            if (rect.intersects(band) && rect.top() - kMargin - height < top) {
+                top = rect.top() - kMargin - height;
+                moved = true;
+            }
+        }
+    }
+    return top;
 }
 
 // What the user must press next stays free: the bar's foot stands above the highest bottom bar

@@ -42,6 +42,7 @@ class MessageBar : public QFrame {
     MessageBar(QWidget* window, QWidget* screen, QString text, std::optional<Action> action);
     void place();
     int footLimit();
+    int freeTop(int limit, int height);
     void updateElision();
     void triggerAction();
 

@@ -1,22 +1,14 @@
 #pragma once
 
-#include <QObject>
-
 class QWidget;
 
-// Keeps the mouse wheel from changing a value the user is not editing: a drop-down, spin box or
-// date field takes the wheel only while it has the keyboard focus; otherwise the wheel scrolls
-// the page the field stands on.
-class WheelGuard : public QObject {
-    Q_OBJECT
-  public:
-    // Guards the field (one guard serves the whole application) and gives it Qt::StrongFocus, so
-    // a wheel never focuses it either.
-    static void install(QWidget* field);
+// Keeps the mouse wheel from changing a value the user is not editing (DesktopInput): a
+// drop-down or date field never takes the wheel, a spin box or slider only while it has the
+// keyboard focus; otherwise the wheel scrolls the page the field stands on.
+namespace WheelGuard {
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+// Makes sure the application's filter is there and gives the field Qt::StrongFocus, so a wheel
+// never focuses it either.
+void install(QWidget* field);
 
-  private:
-    using QObject::QObject;
-};
+}  // namespace WheelGuard

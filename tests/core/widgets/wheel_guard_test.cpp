@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 
 #include "src/core/widgets/form_builders.h"
 #include "tests/support/async_wait.h"
+#include "tests/support/widget_driver.h"
 
 namespace {
 
@@ -90,28 +92,53 @@ TEST_F(WheelGuardTest, TheWheelOverAnUnfocusedFieldScrollsThePageAndChangesNothi
     }
 }
 
-TEST_F(WheelGuardTest, AFocusedFieldTakesTheWheel) {
+// A value just chosen with the mouse leaves the focus on its field: a drop-down or date field
+// still never takes the wheel; a spin box does while it has the focus.
+TEST_F(WheelGuardTest, OnlyAFocusedSpinBoxTakesTheWheel) {
     scroll_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll_));
+    testsupport::choose(box_, kOptions.at(1));
 
     box_->setFocus();
     ASSERT_TRUE(box_->hasFocus());
     int before = page();
     wheelDown(box_);
-    EXPECT_EQ(box_->value(), kOptions.first());
-    EXPECT_EQ(page(), before) << "the field took it";
+    EXPECT_EQ(box_->value(), kOptions.at(1));
+    EXPECT_EQ(box_->currentIndex(), 1);
+    EXPECT_GT(page(), before) << "the page scrolled";
 
+    date_->setFocus();
+    ASSERT_TRUE(date_->hasFocus());
+    before = page();
+    wheelDown(date_);
+    EXPECT_EQ(date_->date(), QDate(2024, 5, 10));
+    EXPECT_GT(page(), before);
+
+    scroll_.verticalScrollBar()->setValue(0);
     spin_->setFocus();
     ASSERT_TRUE(spin_->hasFocus());
     before = page();
     wheelDown(spin_);
     EXPECT_EQ(spin_->value(), 49);
-    EXPECT_EQ(page(), before);
+    EXPECT_EQ(page(), before) << "the field took it";
+}
 
-    date_->setFocus();
-    ASSERT_TRUE(date_->hasFocus());
-    wheelDown(date_);
-    EXPECT_NE(date_->date(), QDate(2024, 5, 10));
+// Not only the builders' fields: every drop-down of the application.
+TEST_F(WheelGuardTest, APlainDropDownKeepsItsValueToo) {
+    scroll_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll_));
+    auto* plain = new QComboBox(scroll_.widget());
+    plain->addItems(kOptions);
+    scroll_.widget()->layout()->addWidget(plain);
+    drainEvents(10);
+    scroll_.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(plain->focusPolicy(), Qt::StrongFocus) << "no wheel focuses it";
+    plain->setFocus();
+    ASSERT_TRUE(plain->hasFocus());
+    const int before = page();
+    wheelDown(plain);
+    EXPECT_EQ(plain->currentIndex(), 0);
+    EXPECT_GT(page(), before);
 }
 
 TEST_F(WheelGuardTest, TheWheelNeverGivesTheFieldsFocus) {

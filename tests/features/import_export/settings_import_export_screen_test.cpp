@@ -406,6 +406,45 @@ TEST_F(ImportScreenTest, TheMappingDialogRefusesWithoutTheHeadAndWarnsOfASharedC
     EXPECT_EQ(familyCount(), 0);
 }
 
+// A column chosen with the mouse leaves the focus on its drop-down; scrolling the dialog over it
+// keeps the column, and the keyboard's Enter on the focused button goes on to the dry run.
+TEST_F(ImportScreenTest, TheWheelNeverRemapsAColumnAndEnterPressesTheFocusedButton) {
+    const QString path = workbook(QStringLiteral("wheel.xlsx"), familyRows(2));
+    startImport(path);
+    QDialog* mapping = dialogNamed(QStringLiteral("importMappingDialog"));
+    ASSERT_NE(mapping, nullptr);
+    mapping->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mapping));
+    auto* headId = findNamed<KeepValueComboBox>(mapping, QStringLiteral("importMappingField_headId"));
+    ASSERT_NE(headId, nullptr);
+    testsupport::chooseNamed(mapping, QStringLiteral("importMappingField_headId"),
+                             QStringLiteral("2) رقم الهوية"));
+    headId->setFocus();
+    ASSERT_TRUE(headId->hasFocus());
+    const QString mapped = labelText(mapping, QStringLiteral("importMappingMapped_headId"));
+    for (const int notches : {-1, -1, 1, 1, 1}) {
+        testsupport::turnWheel(headId, notches);
+        testsupport::AppHarness::settle();
+        EXPECT_EQ(headId->value(), QStringLiteral("2) رقم الهوية"));
+        EXPECT_EQ(headId->currentText(), QStringLiteral("2) رقم الهوية"));
+        EXPECT_EQ(labelText(mapping, QStringLiteral("importMappingMapped_headId")), mapped);
+    }
+
+    auto* confirm = findNamed<QPushButton>(mapping, QStringLiteral("importMappingConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->setFocus();
+    ASSERT_TRUE(confirm->hasFocus());
+    QTest::keyClick(confirm, Qt::Key_Enter, Qt::KeypadModifier);
+    QDialog* dryRun = dialogNamed(QStringLiteral("importDryRunDialog"));
+    ASSERT_NE(dryRun, nullptr);
+    EXPECT_EQ(labelText(dryRun, QStringLiteral("importDryRunCreate")),
+              QStringLiteral("سيُستورد (جديد): 2"))
+        << "the ids came from their own column";
+    dryRun->reject();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(familyCount(), 0);
+}
+
 TEST_F(ImportScreenTest, AnotherSheetIsPreviewedAnewWithItsOwnHeaderRowAndMapping) {
     const QByteArray bytes =
         testsupport::XlsxTestPackage()

@@ -90,11 +90,10 @@ AddFamilyScreen::AddFamilyScreen(vprov::ProviderContainer& container,
     layout->addWidget(scroll, 1);
     layout->addWidget(_buildSaveBar());
 
+    // "+ إضافة فرد" stays enabled while its chain runs (a tap then is ignored): disabling it would
+    // move the focus it holds on to the next field and scroll the form there, and the focus
+    // could not come back to it when the editor closes.
     connect(_saveActions, &vasync::ActionRunner::busyChanged, this, &AddFamilyScreen::_setSaving);
-    if (_addPersonButton) {
-        connect(_addPersonActions, &vasync::ActionRunner::busyChanged, _addPersonButton,
-                [button = _addPersonButton](bool busy) { button->setEnabled(!busy); });
-    }
 
     // The add button only in new-family mode; the chain steps over it otherwise.
     chainTabOrder({_headName, _headId, _phone, _altPhone, _housing, _work, _typeWork, _displacement,
@@ -330,6 +329,20 @@ void AddFamilyScreen::_redraw() {
 }
 
 void AddFamilyScreen::_redrawMembers() {
+    QWidget* list = _membersList->parentWidget();
+    // A member's button that has the focus (its editor has just closed) hands it on to the same
+    // button of the rebuilt card. Parked on the list meanwhile: a focused button that goes
+    // would pass the focus on to the next field and scroll the form to it.
+    QString focusedButton;
+    std::optional<qint64> focusedPerson;
+    // The window's own: while an editor over it is still closing, the window is not active.
+    if (QWidget* focused = window()->focusWidget(); focused && list->isAncestorOf(focused)) {
+        focusedButton = focused->objectName();
+        if (QWidget* card = focused->parentWidget(); card && card->property("personId").isValid()) {
+            focusedPerson = card->property("personId").toLongLong();
+        }
+        list->setFocus(Qt::OtherFocusReason);
+    }
     while (QLayoutItem* item = _membersList->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree at once, deleted once whatever signal is running has returned.
@@ -339,8 +352,8 @@ void AddFamilyScreen::_redrawMembers() {
         }
         delete item;
     }
-    QWidget* list = _membersList->parentWidget();
     QWidget* previous = _addPersonButton;
+    QWidget* focusTo = focusedButton.isEmpty() ? nullptr : _addPersonButton;
     if (_members.isEmpty()) {
         auto* empty = new CardFrame(list);
         empty->setObjectName(QStringLiteral("addFamilyNoMembers"));
@@ -394,8 +407,14 @@ void AddFamilyScreen::_redrawMembers() {
         setTabOrder(previous, edit);
         setTabOrder(edit, remove);
         previous = remove;
+        if (focusedPerson == member.id) {
+            focusTo = focusedButton == remove->objectName() ? remove : edit;
+        }
     }
     setTabOrder(previous, _notes);
+    if (focusTo) {
+        focusTo->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // --- "+ إضافة فرد" -------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/features/family/application/family_repository_providers.h"
@@ -43,49 +42,45 @@ class AddFamilyDesktopTest : public ::testing::Test {
     }
     QScrollBar* pageBar() { return find<QScrollArea>("addFamilyScroll")->verticalScrollBar(); }
 
-    // One notch of the wheel towards the page's end, over the middle of the widget.
-    static void wheelDown(QWidget* widget) {
-        const QPointF local = QRectF(widget->rect()).center();
-        QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(widget, &wheel);
-    }
-
     AppHarness app_;
 };
 
-TEST_F(AddFamilyDesktopTest, TheWheelOverAnUnfocusedDropDownScrollsThePageAndKeepsItsValue) {
+// Focused or not (a value just chosen with the mouse leaves the focus there), a drop-down keeps
+// its value and the page scrolls.
+TEST_F(AddFamilyDesktopTest, TheWheelOverADropDownScrollsThePageAndKeepsItsValue) {
     open();
     KeepValueComboBox* work = find<KeepValueComboBox>("addFamilyWork");
     ASSERT_NE(work, nullptr);
+    testsupport::chooseNamed(screen(), QStringLiteral("addFamilyWork"), QStringLiteral("يعمل"));
+    AppHarness::settle();
     QScrollArea* scroll = find<QScrollArea>("addFamilyScroll");
     ASSERT_GT(pageBar()->maximum(), 0) << "the form is taller than the window";
     const QRect shown(work->mapTo(scroll->viewport(), QPoint(0, 0)), work->size());
     ASSERT_TRUE(scroll->viewport()->rect().contains(shown)) << "the drop-down is under the pointer";
 
-    find<QLineEdit>("addFamilyHeadName")->setFocus();
-    ASSERT_FALSE(work->hasFocus());
     const QString value = work->value();
     const int index = work->currentIndex();
     int position = pageBar()->value();
-    for (int notch = 0; notch < 2; ++notch) {
-        SCOPED_TRACE(notch);
-        wheelDown(work);
-        AppHarness::settle();
-        EXPECT_EQ(work->value(), value);
-        EXPECT_EQ(work->currentIndex(), index);
-        EXPECT_GT(pageBar()->value(), position) << "the page scrolls instead";
-        position = pageBar()->value();
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (focused) {
+            work->setFocus();
+        } else {
+            find<QLineEdit>("addFamilyHeadName")->setFocus();
+        }
+        ASSERT_EQ(work->hasFocus(), focused);
+        for (int notch = 0; notch < 2; ++notch) {
+            SCOPED_TRACE(notch);
+            testsupport::turnWheel(work, -1);
+            AppHarness::settle();
+            EXPECT_EQ(work->value(), value);
+            EXPECT_EQ(work->currentIndex(), index);
+            EXPECT_GT(pageBar()->value(), position) << "the page scrolls instead";
+            position = pageBar()->value();
+        }
+        pageBar()->setValue(0);
+        position = 0;
     }
-
-    work->setFocus();
-    ASSERT_TRUE(work->hasFocus());
-    wheelDown(work);
-    AppHarness::settle();
-    EXPECT_NE(work->currentIndex(), index) << "a focused drop-down takes the wheel";
-    EXPECT_NE(work->value(), value);
-    EXPECT_EQ(work->value(), work->currentText());
-    EXPECT_EQ(pageBar()->value(), position);
 }
 
 TEST_F(AddFamilyDesktopTest, AHundredThousandCharacterPastedHeadNameIsStoredWhole) {
