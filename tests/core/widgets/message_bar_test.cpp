@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "src/core/widgets/bottom_navigation_bar.h"
+#include "src/core/widgets/floating_action_button.h"
 #include "src/core/widgets/form_builders.h"
 #include "tests/app/app_harness.h"
 #include "tests/core/widgets/app_theme_scope.h"
@@ -172,6 +173,50 @@ TEST(MessageBarPlace, TheMainShellMessageLeavesTheNavigationBarFree) {
     MessageBar* bar = MessageBar::show(page, QStringLiteral("تم مسح الفلاتر."));
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->geometry().intersects(inWindow(nav)));
+}
+
+}  // namespace
+
+namespace {
+
+// The control just used and the window's fixed controls at its foot stay free: a dialog's last
+// field above its buttons, a floating button, a start button at a page's foot.
+TEST(MessageBarPlace, LeavesTheFocusedFieldAndTheFixedFootControlsFree) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto* dialog = new DialogWithButtons;
+    dialog->setParent(&window, Qt::Dialog);
+    dialog->layout()->removeItem(dialog->layout()->itemAt(3));  // the stretch: the field sits low
+    auto* mobile = lineField(QStringLiteral("dialogMobile"), dialog);
+    static_cast<QVBoxLayout*>(dialog->layout())->insertWidget(3, mobile);
+    static_cast<QVBoxLayout*>(dialog->layout())->insertStretch(0);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    mobile->setFocus();
+    drainEvents(10);
+    MessageBar* bar = MessageBar::show(dialog, QStringLiteral("رقم جوال غير صحيح"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->geometry().intersects(inWindow(mobile))) << "the field just used";
+    EXPECT_FALSE(bar->geometry().intersects(inWindow(dialog->save)));
+    EXPECT_FALSE(bar->geometry().intersects(inWindow(dialog->inForm)));
+    dialog->close();
+
+    QWidget page;
+    page.resize(800, 600);
+    auto* column = new QVBoxLayout(&page);
+    column->addStretch();
+    auto* start = new QPushButton(QStringLiteral("بدء الشرح"), &page);
+    column->addWidget(start);
+    auto* fab = new FloatingActionButton(QIcon(), QStringLiteral("إضافة عائلة"), &page);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    MessageBar* second = MessageBar::show(&page, QStringLiteral("يرجى إدخال اسم المخيم"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->geometry().intersects(inWindow(start)));
+    EXPECT_FALSE(second->geometry().intersects(inWindow(fab)));
+    EXPECT_GT(second->geometry().top(), 0);
 }
 
 }  // namespace
