@@ -8,14 +8,16 @@
 #include "src/core/widgets/chip.h"
 #include "src/core/widgets/flow_layout.h"
 #include "src/core/widgets/form_builders.h"
+#include "src/core/widgets/text_line.h"
 
 namespace {
 
-constexpr int kPadding = 12;
+constexpr int kPadding = 10;
 constexpr int kBadge = 40;
 constexpr int kGap = 12;
 constexpr int kIcon = 24;
-constexpr int kLineGap = 4;
+// The Arabic face's lines already hold room above and below their letters.
+constexpr int kLineGap = 0;
 constexpr int kTagsGap = 8;
 constexpr int kTagSpacing = 6;
 
@@ -32,16 +34,9 @@ QFont subtitleFont(const QFont& base) {
     return f;
 }
 
-// A line laid out in its text's own direction: an Arabic one reads, and is cut, from the right.
-Qt::LayoutDirection directionOf(const QString& text) {
-    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-}
-
 void drawLine(QPainter& painter, const FamilyListCard::PaintedLine& line) {
-    const int direction =
-        line.direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
     painter.setFont(line.font);
-    painter.drawText(line.box, static_cast<int>(kArabicLine) | direction, line.text);
+    drawTextLine(painter, line.box, line.text, kArabicAlignment);
 }
 
 QList<QSize> tagSizes(const QVector<FilterMatchPerson>& matches, const QFont& font) {
@@ -75,8 +70,8 @@ QString FamilyListCard::tagText(const FilterMatchPerson& person) {
 }
 
 int FamilyListCard::baseHeight(const QFont& font) {
-    const int lines = QFontMetrics(titleFont(font)).height() + kLineGap +
-                      QFontMetrics(subtitleFont(font)).height();
+    const int lines =
+        shapedLineHeight(titleFont(font)) + kLineGap + shapedLineHeight(subtitleFont(font));
     return 2 * kPadding + std::max(kBadge, lines);
 }
 
@@ -206,27 +201,28 @@ void FamilyListCard::paintEvent(QPaintEvent* event) {
 }
 
 FamilyListCard::PaintedLine FamilyListCard::titleLine() const {
-    const QFontMetrics tm(titleFont(font()));
-    const QFontMetrics sm(subtitleFont(font()));
+    const QFont title = titleFont(font());
+    const int titleHeight = shapedLineHeight(title);
     const int textLeft = kPadding + kBadge + kGap;
     const int textWidth = std::max(0, width() - kPadding - kIcon - kGap - textLeft);
-    const int top = (baseHeight(font()) - (tm.height() + kLineGap + sm.height())) / 2;
+    const int top = (baseHeight(font()) -
+                     (titleHeight + kLineGap + shapedLineHeight(subtitleFont(font())))) /
+                    2;
     PaintedLine line;
-    line.box = QRect(textLeft, top, textWidth, tm.height());
-    line.font = titleFont(font());
-    line.direction = directionOf(title_);
-    line.text = tm.elidedText(title_, Qt::ElideRight, textWidth);
+    line.box = QRect(textLeft, top, textWidth, titleHeight);
+    line.font = title;
+    line.direction = readingDirection(title_);
+    line.text = elidedAtEnd(title_, title, textWidth);
     return line;
 }
 
 FamilyListCard::PaintedLine FamilyListCard::subtitleLine() const {
     const PaintedLine title = titleLine();
-    const QFontMetrics sm(subtitleFont(font()));
     PaintedLine line;
-    line.box =
-        QRect(title.box.left(), title.box.bottom() + 1 + kLineGap, title.box.width(), sm.height());
     line.font = subtitleFont(font());
-    line.direction = directionOf(subtitle_);
-    line.text = sm.elidedText(subtitle_, Qt::ElideRight, title.box.width());
+    line.box = QRect(title.box.left(), title.box.bottom() + 1 + kLineGap, title.box.width(),
+                     shapedLineHeight(line.font));
+    line.direction = readingDirection(subtitle_);
+    line.text = elidedAtEnd(subtitle_, line.font, title.box.width());
     return line;
 }

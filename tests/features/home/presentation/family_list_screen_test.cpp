@@ -20,6 +20,7 @@
 #include "src/features/home/presentation/family_list_rows.h"
 #include "src/features/home/providers/filter_providers.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/text_ink.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -307,6 +308,38 @@ TEST_F(FamilyListTest, ALongHeadNameIsElidedAtItsEnd) {
     EXPECT_GT(painted.box.width(), 0);
     EXPECT_GT(line.x(1), line.x(shown.size() - 1))
         << "the first word at the right, the ellipsis at the left";
+}
+
+// A bold name ending in ي keeps the two dots under its last letter: the title's line is as tall
+// as the shaped Arabic needs, not as the Latin face's metrics, so nothing of it is cut off, and it
+// reaches lower than the same name ending in ى.
+TEST_F(FamilyListTest, ABoldTitleEndingInYehKeepsTheDotsBelowItsLine) {
+    start();
+    const QString yeh = QStringLiteral("فادي");
+    const QString maksura = QStringLiteral("فادى");
+    seed({yeh, maksura});
+    ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 2 من 2")));
+    const auto titleInk = [&](const QString& name) {
+        FamilyListCard* card = cardOf(name);
+        EXPECT_NE(card, nullptr);
+        if (!card) {
+            return testsupport::InkRows();
+        }
+        const QRect title = card->titleLine().box;
+        const QRect rows(title.left(), title.top(), title.width(),
+                         card->subtitleLine().box.top() - title.top());
+        return testsupport::inkRows(testsupport::rendered(card), rows);
+    };
+    const FamilyListCard::PaintedLine painted = cardOf(yeh)->titleLine();
+    EXPECT_EQ(painted.font.weight(), QFont::DemiBold);
+    const testsupport::InkRows whole = testsupport::referenceInk(yeh, painted.font);
+    const testsupport::InkRows drawn = titleInk(yeh);
+    const testsupport::InkRows plain = titleInk(maksura);
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_FALSE(plain.empty());
+    EXPECT_GE(drawn.height(), whole.height() - 1) << "from the alef's top to the dots";
+    EXPECT_GE(drawn.bottom, plain.bottom + 3) << "the dots stand under the last letter";
+    EXPECT_EQ(drawn.top, plain.top);
 }
 
 TEST_F(FamilyListTest, QuickSearchWaitsForTheDebounceAndTakesTheTrimmedText) {
