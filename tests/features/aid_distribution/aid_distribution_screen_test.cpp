@@ -7,11 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QFile>
 #include <QApplication>
 #include <QStackedWidget>
 
 #include "src/core/widgets/confirm_dialog.h"
+#include "src/core/widgets/elided_label.h"
+#include "src/data/local/db/companions.h"
+#include "src/data/local/db/schema.h"
 #include "src/data/local/db/dao/aid_dao.h"
 #include "src/data/local/db/dao/aid_distribution_scope_dao.h"
 #include <QTemporaryDir>
@@ -26,6 +30,7 @@
 #include "tests/app/app_harness.h"
 #include "tests/services/export/scripted_file_name_prompt.h"
 #include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/long_name.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -365,6 +370,53 @@ TEST_F(AidScreenTest, FeeCardsAndSingleMarks) {
     EXPECT_EQ(app_.messageText(), QStringLiteral("لا يمكن إلغاء الدفع بعد تأكيد الاستلام."));
     EXPECT_EQ(pay()->text(), QStringLiteral("إلغاء الدفع"));
     (void)type;
+}
+
+// A head with a 300-character name, and an id as long, keeps the screen within its 1,024-pixel
+// window: the card's name and id lines are cut with "…" at their end, their starts kept at the
+// right, and the heading, the buttons and the paging line stay in view.
+TEST_F(AidScreenTest, ALongNameAndIdAreCutAndTheScreenKeepsItsWidth) {
+    const QString name = testsupport::longArabicName(300);
+    const QString id = QString(QStringLiteral("4012345678")).repeated(30);
+    testsupport::await(db().connection().transaction<void>([&](vsql::Session& s) {
+        s.insert(db().families(), FamiliesCompanion::insert(name, id));
+    }));
+    seedType(QStringLiteral("طرد"), true, 10);
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* card = screen->findChild<QWidget*>(QStringLiteral("aidFamilyCard"));
+        return card && card->isVisibleTo(screen);
+    }));
+    AppHarness::settle();
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("aidDistributionScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(screen->window()->width(), 1024);
+    EXPECT_EQ(testsupport::overflowOf(scroll), 0);
+    struct Line {
+        const char* objectName;
+        QString value;
+    };
+    for (const Line& line : {Line{"aidCardName", name}, Line{"aidCardHeadId", id}}) {
+        auto* label = screen->findChild<ElidedLabel*>(QLatin1String(line.objectName));
+        ASSERT_NE(label, nullptr) << line.objectName;
+        const QString shown = label->shownText();
+        // An id is cut at its own end, inside its left-to-right isolate.
+        QString reading = shown;
+        reading.remove(QChar(0x2066)).remove(QChar(0x2069));
+        EXPECT_TRUE(reading.endsWith(QChar(0x2026))) << line.objectName;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+        EXPECT_LE(label->mapTo(scroll->viewport(), QPoint(label->width(), 0)).x(),
+                  scroll->viewport()->width())
+            << line.objectName;
+        EXPECT_TRUE(label->text().contains(line.value)) << "the whole value is kept";
+    }
+    for (const char* name : {"aidPageHeader", "aidAddTypeButton"}) {
+        auto* widget = screen->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_LE(widget->mapTo(scroll->viewport(), QPoint(widget->width(), 0)).x(),
+                  scroll->viewport()->width())
+            << name;
+    }
 }
 
 TEST_F(AidScreenTest, AddingTypesChecksTheInputsAfterTheDialog) {

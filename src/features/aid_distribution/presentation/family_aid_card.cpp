@@ -11,6 +11,7 @@
 #include "src/core/theme/app_colors.h"
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/confirm_dialog.h"
+#include "src/core/widgets/elided_label.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/features/aid_distribution/providers/aid_distribution_providers.h"
@@ -50,10 +51,11 @@ AidDistributionScreen::FamilyAidCard::FamilyAidCard(vprov::ProviderContainer& co
     texts->setSpacing(4);
     _badge = plainLabel(QStringLiteral("aidCardBadge"), this);
     setFontSize(_badge, 13, QFont::Bold);
-    _name = plainLabel(QStringLiteral("aidCardName"), this);
+    // One line each, cut at its end: a long name never widens the card past the screen.
+    _name = new ElidedLabel(QStringLiteral("aidCardName"), this);
     setFontSize(_name, 15, QFont::DemiBold);
-    _headId = plainLabel(QStringLiteral("aidCardHeadId"), this);
-    _members = plainLabel(QStringLiteral("aidCardMembers"), this);
+    _headId = new ElidedLabel(QStringLiteral("aidCardHeadId"), this);
+    _members = new ElidedLabel(QStringLiteral("aidCardMembers"), this);
     texts->addWidget(_badge);
     texts->addWidget(_name);
     texts->addWidget(_headId);
@@ -84,6 +86,7 @@ void AidDistributionScreen::FamilyAidCard::setRow(int serial, const ScopedFamily
 
     _badge->setText(QStringLiteral("#") + QString::number(serial));
     _name->setText(labelledValue(QStringLiteral("الاسم: "), row.family.headName));
+    _name->setToolTip(row.family.headName);
     const QString idLine =
         labelledValue(QStringLiteral("رقم الهوية: "), row.family.headId);
     _headId->setText(idLine);

@@ -19,6 +19,7 @@
 #include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/card_frame.h"
 #include "src/core/widgets/centred_scroll_column.h"
+#include "src/core/widgets/elided_label.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/message_bar.h"
@@ -310,9 +311,11 @@ void SmsBatchScreen::_showExcluded() {
         auto* tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(8, 4, 8, 4);
         tileLayout->setSpacing(2);
-        QLabel* title = plainLabel(QStringLiteral("smsBatchExcludedTitle"), tile);
+        // One line each, cut at its end: a long name never widens the screen.
+        auto* title = new ElidedLabel(QStringLiteral("smsBatchExcludedTitle"), tile);
         title->setText(entry.headName);
-        QLabel* subtitle = plainLabel(QStringLiteral("smsBatchExcludedSubtitle"), tile);
+        title->setToolTip(entry.headName);
+        auto* subtitle = new ElidedLabel(QStringLiteral("smsBatchExcludedSubtitle"), tile);
         subtitle->setText(ltrIsolate(entry.phone) + QStringLiteral(" — ") + entry.reason);
         tileLayout->addWidget(title);
         tileLayout->addWidget(subtitle);

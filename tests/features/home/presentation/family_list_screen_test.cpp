@@ -20,6 +20,7 @@
 #include "src/features/home/presentation/family_list_rows.h"
 #include "src/features/home/providers/filter_providers.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/long_name.h"
 #include "tests/support/text_ink.h"
 #include "tests/support/widget_driver.h"
 
@@ -269,14 +270,7 @@ TEST_F(FamilyListTest, TheIdLineIsolatesTheIdAndReadsFromTheRight) {
 // A name far wider than its row is cut at its end in its own reading order: an Arabic name keeps
 // its first words at the right and ends, at the left, with the ellipsis after a whole letter.
 TEST_F(FamilyListTest, ALongHeadNameIsElidedAtItsEnd) {
-    const QStringList words = {QStringLiteral("عبد الرحمن"), QStringLiteral("محمد"),
-                               QStringLiteral("إبراهيم"), QStringLiteral("أبو سالم"),
-                               QStringLiteral("الخطيب")};
-    QString name;
-    for (int i = 0; name.size() < 300; ++i) {
-        name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(i % words.size());
-    }
-    name.truncate(300);
+    const QString name = testsupport::longArabicName(300);
     ASSERT_EQ(name.size(), 300);
     ASSERT_FALSE(name.endsWith(QLatin1Char(' ')));
     start();

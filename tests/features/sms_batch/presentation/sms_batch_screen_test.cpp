@@ -4,15 +4,18 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 
+#include "src/core/widgets/elided_label.h"
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/progress_line.h"
 #include "src/data/local/db/database_providers.h"
 #include "src/features/sms_batch/application/sms_batch_store.h"
 #include "tests/app/app_harness.h"
 #include "tests/features/sms_batch/presentation/sms_seed.h"
+#include "tests/support/long_name.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -135,6 +138,29 @@ TEST_F(SmsBatchScreenTest, StartListsInvalidAndRepeatedNumbersAndSaysAndroidOnly
                            QStringLiteral("0599000001 — مكرر")}));
     // Nothing was stored by the start.
     EXPECT_FALSE(app_.store()->containsKey(SmsBatchStore::statusKey(kBatch)));
+}
+
+// A left-out head with a very long name keeps the page within the window: the entry's lines are
+// cut with "…" at their end, the name's first words kept at the right.
+TEST_F(SmsBatchScreenTest, ALongLeftOutNameIsCutAndTheScreenKeepsItsWidth) {
+    const QString name = testsupport::longArabicName(300);
+    open({{name, QStringLiteral("123")}});
+    start();
+    ASSERT_TRUE(find<QWidget>("smsBatchExcluded")->isVisible());
+    AppHarness::settle();
+    auto* scroll = find<QScrollArea>("smsBatchScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(screen()->window()->width(), 1024);
+    EXPECT_EQ(testsupport::overflowOf(scroll), 0);
+    auto* title = find<ElidedLabel>("smsBatchExcludedTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), name);
+    const QString shown = title->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1).remove(QChar(0x200D))));
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width());
+    EXPECT_LE(title->mapTo(scroll->viewport(), QPoint(title->width(), 0)).x(),
+              scroll->viewport()->width());
 }
 
 TEST_F(SmsBatchScreenTest, OnlyTheFirstTwentyLeftOutAreListed) {
