@@ -8,19 +8,13 @@
 #include <QTextLayout>
 #include <QTextLine>
 #include <algorithm>
-#include <cmath>
+
+#include "src/core/widgets/text_line.h"
 
 namespace {
 
-// Arabic comes from a fallback face taller than the first family's: a line is as tall as a line
-// of both scripts would lay out.
 int lineHeightOf(const QFont& font) {
-    QTextLayout layout(QStringLiteral("Ag أبجد"), font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    const int laidOut = line.isValid() ? static_cast<int>(std::ceil(line.height())) : 0;
-    return std::max(QFontMetrics(font).lineSpacing(), laidOut);
+    return std::max(QFontMetrics(font).lineSpacing(), shapedLineHeight(font));
 }
 
 }  // namespace

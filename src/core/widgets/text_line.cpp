@@ -8,20 +8,19 @@
 
 int shapedLineHeight(const QFont& font) {
     static QHash<QString, int> heights;
-    const QString key = font.key();
+    const QString key = font.key() + font.families().join(QLatin1Char(','));
     if (const auto found = heights.constFind(key); found != heights.constEnd()) {
         return *found;
     }
     // Latin, Arabic letters with marks above and dots below, and digits: every face a line of
     // the register falls back to.
-    QTextLayout layout(QStringLiteral("Hg \u0628\u064A\u0651\u0650 \u0661 1"), font);
+    QTextLayout layout(QStringLiteral("Ag \u0628\u064A\u0651\u0650 \u0661 1"), font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(1e6);
     layout.endLayout();
-    const int height = std::max(QFontMetrics(font).height(),
-                                static_cast<int>(std::ceil(line.ascent()) +
-                                                 std::ceil(line.descent())));
+    const int height =
+        std::max(QFontMetrics(font).height(), static_cast<int>(std::ceil(line.height())));
     heights.insert(key, height);
     return height;
 }

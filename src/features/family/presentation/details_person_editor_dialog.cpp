@@ -21,6 +21,7 @@
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/screen_action_runner.h"
+#include "src/core/widgets/text_line.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ QWidget* DetailsPersonEditorDialog::_buildForm() {
     _notes->setObjectName(QStringLiteral("detailsPersonNotes"));
     _notes->setTabChangesFocus(true);
     _notes->setPlainText(_form.notes);
-    const int lineHeight = _notes->fontMetrics().lineSpacing();
+    const int lineHeight = shapedLineHeight(_notes->font());
     _notes->setFixedHeight(2 * lineHeight + 2 * 12 + 4);
     column->addWidget(_notes);
     column->addStretch();
