@@ -31,6 +31,7 @@
 #include "tests/services/export/scripted_file_name_prompt.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/long_name.h"
+#include "tests/support/reading_order.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -417,6 +418,35 @@ TEST_F(AidScreenTest, ALongNameAndIdAreCutAndTheScreenKeepsItsWidth) {
                   scroll->viewport()->width())
             << name;
     }
+}
+
+// The receipt questions name the date inside their Arabic sentence: it reads 2026-12-16 in its
+// own order, and the question mark ends the sentence at its left.
+TEST_F(AidScreenTest, TheReceiptQuestionsKeepTheDateInItsOrder) {
+    seedFamilies(2);
+    seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* button = screen->findChild<QPushButton*>(QStringLiteral("aidReceiveButton"));
+        return button && button->isVisibleTo(screen);
+    }));
+    const QString date = QStringLiteral("2026-12-16");
+    const auto check = [&](const char* what) {
+        ConfirmDialog* dialog = confirm();
+        ASSERT_NE(dialog, nullptr) << what;
+        const QString question =
+            dialog->findChild<QLabel*>(QStringLiteral("confirmDialogText"))->text();
+        const testsupport::ShownLine line(question);
+        EXPECT_TRUE(line.readsLeftToRight(date)) << what;
+        EXPECT_LT(*line.startOf(QStringLiteral("؟")), *line.startOf(date)) << what;
+        testsupport::click(dialog->findChild<QPushButton*>(QStringLiteral("confirmDialogCancel")));
+        AppHarness::settle();
+    };
+    testsupport::click(screen->findChild<QPushButton*>(QStringLiteral("aidReceiveButton")));
+    check("one family");
+    selectAll(screen);
+    testsupport::clickNamed(screen, QStringLiteral("aidBulkReceive"));
+    check("the selected families");
 }
 
 TEST_F(AidScreenTest, AddingTypesChecksTheInputsAfterTheDialog) {

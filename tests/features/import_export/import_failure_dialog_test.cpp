@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/launcher/url_launcher.h"
+#include "tests/support/reading_order.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -95,6 +96,26 @@ TEST_F(FailureDialogTest, ButtonsAndDetailsFollowTheFailure) {
         ASSERT_TRUE(waitUntil([&] { return closed.isFinished(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The failure's own text, Latin and Arabic mixed, reads as an Arabic line from the right:
+// "Exception:" first, at the right, and the entry's path in its own order.
+TEST_F(FailureDialogTest, TheDetailsKeepTheirLatinPartsInOrder) {
+    const QString path = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString details =
+        QStringLiteral("Exception: حجم الجزء ") + path + QStringLiteral(" أكبر من المسموح.");
+    QFuture<void> closed = showImportFailureDialog(&screen_, failure(true, details), {}, {},
+                                                   ImportSupportChat{AppSettings(), launcher_});
+    QDialog* dialog = shown();
+    ASSERT_NE(dialog, nullptr);
+    const QString text = findNamed<QLabel>(dialog, QStringLiteral("importFailureDetails"))->text();
+    const testsupport::ShownLine line(text);
+    EXPECT_TRUE(line.readsLeftToRight(path));
+    EXPECT_TRUE(line.readsLeftToRight(QStringLiteral("Exception")));
+    EXPECT_GT(*line.startOf(QStringLiteral("Exception")), *line.startOf(QStringLiteral("حجم")));
+    EXPECT_GT(*line.startOf(QStringLiteral("حجم")), *line.startOf(path));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return closed.isFinished(); }));
 }
 
 TEST_F(FailureDialogTest, SupportOpensTheChatOnlyWhenTheLauncherCanAndTheDialogStays) {

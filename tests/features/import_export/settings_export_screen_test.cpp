@@ -7,7 +7,9 @@
 #include "platform/xlsx/xlsx_reader.h"
 #include "src/core/widgets/excel_name_dialog.h"
 #include "src/services/excel_export_service.h"
+#include "src/core/utils/bidi_text.h"
 #include "tests/features/import_export/import_export_screen_fixture.h"
+#include "tests/support/reading_order.h"
 
 namespace {
 
@@ -73,7 +75,8 @@ TEST_F(ExportScreenTest, FamilyFieldsOnlyPlusTheSpousesNameExportsTwentyColumns)
     EXPECT_TRUE(screen()->isBusy());
     testsupport::click(name->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy(); }));
-    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ الملف: ") + path);
+    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ الملف: ") + ltrIsolate(path));
+    EXPECT_TRUE(testsupport::ShownLine(messageIn(screen())).readsLeftToRight(path));
     EXPECT_EQ(dialogs_->requests().last().title, QStringLiteral("حفظ تصدير العائلات"));
 
     QStringList expected = headers.mid(0, 19);

@@ -9,7 +9,9 @@
 #include "platform/xlsx/xlsx_reader.h"
 #include "src/core/widgets/chip.h"
 #include "src/core/widgets/keep_value_combo_box.h"
+#include "src/core/utils/bidi_text.h"
 #include "tests/features/import_export/import_export_screen_fixture.h"
+#include "tests/support/reading_order.h"
 
 namespace {
 
@@ -312,7 +314,8 @@ TEST_F(ImportScreenTest, TheTemplateIsSavedFromTheCardAndFromTheOptionsSheet) {
     dialogs_->answer(first);
     clickNamed(screen(), QStringLiteral("importTemplateCard"));
     ASSERT_TRUE(waitUntil([&] { return !messageIn(screen()).isEmpty(); }));
-    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ القالب: ") + first);
+    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ القالب: ") + ltrIsolate(first));
+    EXPECT_TRUE(testsupport::ShownLine(messageIn(screen())).readsLeftToRight(first));
     EXPECT_GT(QFileInfo(first).size(), 0);
     EXPECT_EQ(dialogs_->requests().last().title, QStringLiteral("حفظ قالب الاستيراد"));
 
@@ -349,7 +352,8 @@ TEST_F(ImportScreenTest, TheTemplateIsSavedFromTheCardAndFromTheOptionsSheet) {
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(second); }));
     testsupport::AppHarness::settle();
     EXPECT_EQ(sheet(), nullptr);
-    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ القالب: ") + second);
+    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ القالب: ") + ltrIsolate(second));
+    EXPECT_TRUE(testsupport::ShownLine(messageIn(screen())).readsLeftToRight(second));
 
     // A failed save becomes the result text behind its prefix.
     dialogs_->fail(QStringLiteral("no window system"));
@@ -359,6 +363,23 @@ TEST_F(ImportScreenTest, TheTemplateIsSavedFromTheCardAndFromTheOptionsSheet) {
     EXPECT_TRUE(screen()->resultText()->contains(QStringLiteral("no window system")))
         << screen()->resultText()->toStdString();
     EXPECT_EQ(messageIn(screen()), *screen()->resultText());
+}
+
+// The file kind inside the Arabic texts reads as written, ".xlsx" and "(.xlsx)", not "xlsx.".
+TEST_F(ImportScreenTest, TheFileKindReadsInItsOrderInsideTheArabicTexts) {
+    const struct {
+        const char* label;
+        QString kind;
+    } cases[] = {{"importFileCardSubtitle", QStringLiteral("(.xlsx)")},
+                 {"importIntroText", QStringLiteral(".xlsx")}};
+    for (const auto& c : cases) {
+        const QString text = labelText(screen(), QString::fromLatin1(c.label));
+        EXPECT_TRUE(testsupport::ShownLine(text).readsLeftToRight(c.kind)) << c.label;
+    }
+    clickNamed(screen(), QStringLiteral("importOptionsButton"));
+    testsupport::AppHarness::settle();
+    const QString option = labelText(screen()->window(), QStringLiteral("importOptionsImportSubtitle"));
+    EXPECT_TRUE(testsupport::ShownLine(option).readsLeftToRight(QStringLiteral(".xlsx"))) << option.toStdString();
 }
 
 TEST_F(ImportScreenTest, TheMappingDialogRefusesWithoutTheHeadAndWarnsOfASharedColumn) {

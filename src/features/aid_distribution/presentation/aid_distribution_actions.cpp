@@ -13,6 +13,7 @@
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/screen_action_runner.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/features/aid_distribution/presentation/aid_distribution_screen.h"
 #include "src/features/aid_distribution/presentation/aid_export_columns_dialog.h"
 #include "src/features/aid_distribution/providers/aid_distribution_providers.h"
@@ -318,7 +319,8 @@ void AidDistributionScreen::_bulkReceive() {
     const QString day = _date10(*date);
     _confirmBulkMark(QStringLiteral("تأكيد استلام جماعي"),
                      QStringLiteral("تأكيد استلام المساعدة لـ ") + QString::number(first.size()) +
-                         QStringLiteral(" عائلة بتاريخ ") + day + QStringLiteral("؟"),
+                         QStringLiteral(" عائلة بتاريخ ") + ltrIsolate(day) +
+                         QStringLiteral("؟"),
                      QStringLiteral("نعم"), day, *typeId,
                      [this, candidates, day, typeId = *typeId, hasFee] {
                          return _container.read(aidScopeDaoProvider)

@@ -14,6 +14,7 @@
 #include "src/core/widgets/elided_label.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/features/aid_distribution/providers/aid_distribution_providers.h"
 
 namespace {
@@ -148,8 +149,10 @@ void AidDistributionScreen::FamilyAidCard::_onChanged() {
 }
 
 void AidDistributionScreen::FamilyAidCard::_confirmReceive() {
-    const QString text = QStringLiteral("هل تريد تأكيد استلام ") + _row.family.headName +
-                         QStringLiteral(" للمساعدة بتاريخ ") + _date + QStringLiteral("؟");
+    const QString text = QStringLiteral("هل تريد تأكيد استلام ") +
+                         isolateLatinRuns(_row.family.headName) +
+                         QStringLiteral(" للمساعدة بتاريخ ") + ltrIsolate(_date) +
+                         QStringLiteral("؟");
     QPointer<FamilyAidCard> self(this);
     const qint64 familyId = this->familyId();
     vasync::whenFinished(

@@ -11,6 +11,7 @@
 #include "platform/launcher/url_launcher.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/features/import_export/presentation/import_dialog_frame.h"
 
 namespace {
@@ -49,8 +50,11 @@ QFuture<void> showImportFailureDialog(QWidget* context, const ImportFileFailure&
     frame.content->addWidget(
         importDialogLine(QStringLiteral("importFailureMessage"), failure.message, frame.body));
     if (failure.details && !failure.details->trimmed().isEmpty()) {
+        // The failure's own text mixes Latin ("Exception:", entry paths) with Arabic: each Latin
+        // run keeps its order and the line reads from the right.
         frame.content->addWidget(importDialogLine(QStringLiteral("importFailureDetails"),
-                                                  *failure.details, frame.body, "details"));
+                                                  isolateLatinRuns(*failure.details), frame.body,
+                                                  "details"));
     }
     frame.content->addStretch();
 

@@ -15,6 +15,7 @@
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/screen_action_runner.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/services/excel_export_service.h"
 #include "src/services/excel_export_service_provider.h"
 
@@ -183,7 +184,7 @@ void SettingsExportScreen::_export() {
         this,
         [this, done](const std::optional<QString>& path) {
             done();
-            MessageBar::show(this, path ? QStringLiteral("تم حفظ الملف: ") + *path
+            MessageBar::show(this, path ? QStringLiteral("تم حفظ الملف: ") + ltrIsolate(*path)
                                         : QStringLiteral("تم إلغاء التصدير."));
         },
         QString(), done);

@@ -415,7 +415,8 @@ SettingsImportExportScreen::SettingsImportExportScreen(vprov::ProviderContainer&
         content);
     _importCard = new ImportChoiceCard(
         QStringLiteral("importFileCard"), AppIcon::Upload, QStringLiteral("استيراد ملف Excel"),
-        QStringLiteral("لديك ملف عائلات جاهز (.xlsx) — سيتم ربط الأعمدة قبل البدء"), true, content);
+        QStringLiteral("لديك ملف عائلات جاهز ") + ltrIsolate(QStringLiteral("(.xlsx)")) +
+            QStringLiteral(" — سيتم ربط الأعمدة قبل البدء"), true, content);
     connect(_templateCard, &QPushButton::clicked, this, [this] {
         _actions->guard(this, [this] { _downloadImportTemplate(); });
     });
@@ -471,7 +472,9 @@ QWidget* SettingsImportExportScreen::_introCard() {
     setFontSize(title, 17, QFont::Bold);
     QLabel* text = textLabel(
         QStringLiteral("importIntroText"),
-        QStringLiteral("اختر إما تنزيل نموذج فارغ وتعبئته، أو استيراد ملف .xlsx جاهز. يُكتشف صف العناوين تلقائيًا (هوية رب الأسرة في «رقم الهوية 2»)."),
+        QStringLiteral("اختر إما تنزيل نموذج فارغ وتعبئته، أو استيراد ملف ") +
+            ltrIsolate(QStringLiteral(".xlsx")) +
+            QStringLiteral(" جاهز. يُكتشف صف العناوين تلقائيًا (هوية رب الأسرة في «رقم الهوية 2»)."),
         card);
     text->setAlignment(kArabicLine);
     auto* heading = new QHBoxLayout;
@@ -835,7 +838,7 @@ void SettingsImportExportScreen::_downloadImportTemplate() {
                 return;
             }
             const bool folder = path->contains(QLatin1Char('/')) || path->contains(QLatin1Char('\\'));
-            MessageBar::show(this, folder ? QStringLiteral("تم حفظ القالب: ") + *path
+            MessageBar::show(this, folder ? QStringLiteral("تم حفظ القالب: ") + ltrIsolate(*path)
                                           : QStringLiteral("تم تنزيل قالب الاستيراد."));
         },
         [this](const std::exception_ptr& error) {
@@ -854,7 +857,8 @@ void SettingsImportExportScreen::_showImportOptionsSheet() {
                     QStringLiteral("قالب فارغ بالعناوين والاتجاه العربي"),
                     [this] { _actions->guard(this, [this] { _downloadImportTemplate(); }); });
     sheet->addEntry(QStringLiteral("importOptionsImport"), AppIcon::Upload,
-                    QStringLiteral("استيراد ملف Excel"), QStringLiteral("اختيار ملف .xlsx من الجهاز"),
+                    QStringLiteral("استيراد ملف Excel"), QStringLiteral("اختيار ملف ") + ltrIsolate(QStringLiteral(".xlsx")) +
+                        QStringLiteral(" من الجهاز"),
                     [this] { _actions->guard(this, [this] { _importExcel(); }); });
     if (const int errors = errorRowCount(_lastReport); errors > 0) {
         sheet->addEntry(QStringLiteral("importOptionsErrorRows"), AppIcon::Table,

@@ -24,6 +24,7 @@
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/screen_action_runner.h"
 #include "src/core/widgets/screen_update_prompt.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/data/local/db/database_providers.h"
 #include "src/features/settings/application/clear_all_data.h"
 #include "src/features/settings/presentation/settings_tile.h"
@@ -79,7 +80,8 @@ SettingsScreen::SettingsScreen(vprov::ProviderContainer& container, bool embedde
     const QString importExport = QStringLiteral("/settings-import-export");
     auto* importTile = _settingsTile(QStringLiteral("settingsImportTile"), AppIcon::Add,
                                      QStringLiteral("استيراد من Excel"),
-                                     QStringLiteral("تنزيل نموذج جاهز أو استيراد ملف عائلات (.xlsx)"),
+                                     QStringLiteral("تنزيل نموذج جاهز أو استيراد ملف عائلات ") +
+                                         ltrIsolate(QStringLiteral("(.xlsx)")),
                                      false);
     auto* exportTile = _settingsTile(QStringLiteral("settingsExportTile"), AppIcon::Filter,
                                      QStringLiteral("تصدير إلى Excel"),
