@@ -34,6 +34,22 @@ inline InkRows inkRows(const QImage& picture, const QRect& region) {
     return rows;
 }
 
+// The columns of a picture that hold ink inside `region`: first and last (in `top` and `bottom`).
+inline InkRows inkColumns(const QImage& picture, const QRect& region) {
+    InkRows columns;
+    const QRect box = region.intersected(picture.rect());
+    for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            if (qGray(picture.pixel(x, y)) < 140) {
+                columns.top = columns.top < 0 ? x : columns.top;
+                columns.bottom = x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
 // The widget as the screen shows it, at one device pixel per logical pixel.
 inline QImage rendered(QWidget* widget) {
     QImage picture(widget->size(), QImage::Format_ARGB32);

@@ -9,6 +9,7 @@
 #include <QTextLine>
 #include <algorithm>
 
+#include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/text_line.h"
 
 namespace {
@@ -27,6 +28,10 @@ GrowingTextEdit::GrowingTextEdit(int minLines, int maxLines, QWidget* parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Arabic text, in a left-to-right frame, begins at the right.
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(kArabicAlignment);
+    document()->setDefaultTextOption(option);
     connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextEdit::updateHeight);
     updateHeight();
 }

@@ -387,8 +387,7 @@ void DetailsPersonEditorDialog::_openHealthSelectionDialog(HealthKind kind) {
     layout->setSpacing(6);
     layout->addWidget(dialogTitle(title, dialog));
     for (const HealthCodeName& entry : healthKindVocabulary(kind)) {
-        auto* box = new QCheckBox(entry.nameAr, dialog);
-        box->setObjectName(QStringLiteral("healthCode_") + entry.code);
+        QCheckBox* box = tickBox(QStringLiteral("healthCode_") + entry.code, entry.nameAr, dialog);
         box->setChecked(copy->contains(entry.code));
         // Edits of a list of codes: nothing here throws.
         connect(box, &QCheckBox::toggled, dialog, [copy, code = entry.code](bool on) {
@@ -398,7 +397,7 @@ void DetailsPersonEditorDialog::_openHealthSelectionDialog(HealthKind kind) {
                 copy->removeAll(code);
             }
         });
-        layout->addWidget(box);
+        layout->addWidget(box, 0, kArabicAlignment);
     }
     const DialogButtonRow buttons =
         closingButtons(dialog, {QStringLiteral("healthSelectionCancel"), QStringLiteral("إلغاء")},

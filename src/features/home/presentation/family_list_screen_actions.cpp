@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -309,12 +311,13 @@ void FamilyListScreen::_showExcludedSmsItemsDialog(const SmsBatchSnapshot& snaps
     QStringList lines;
     const QString dash = QStringLiteral("—");
     for (const SmsExcludedRecipient& entry : _lastExcluded) {
-        lines << QStringLiteral("- ") + (entry.headName.isEmpty() ? dash : entry.headName) +
-                     QStringLiteral(" | ") + (entry.phone.isEmpty() ? dash : entry.phone) +
+        lines << QStringLiteral("- ") +
+                     (entry.headName.isEmpty() ? dash : isolateLatinRuns(entry.headName)) +
+                     QStringLiteral(" | ") + (entry.phone.isEmpty() ? dash : ltrIsolate(entry.phone)) +
                      QStringLiteral(" | السبب: ") + entry.reason;
     }
     for (const QString& number : snapshot.failedNumbers) {
-        lines << QStringLiteral("- ") + number + QStringLiteral(" | السبب: فشل الإرسال");
+        lines << QStringLiteral("- ") + ltrIsolate(number) + QStringLiteral(" | السبب: فشل الإرسال");
     }
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("familyListSmsLeftOutDialog"));
@@ -328,6 +331,10 @@ void FamilyListScreen::_showExcludedSmsItemsDialog(const SmsBatchSnapshot& snaps
     auto* text = new QPlainTextEdit(dialog);
     text->setObjectName(QStringLiteral("familyListSmsLeftOutText"));
     text->setReadOnly(true);
+    QTextOption option = text->document()->defaultTextOption();
+    option.setAlignment(kArabicAlignment);
+    option.setTextDirection(Qt::RightToLeft);
+    text->document()->setDefaultTextOption(option);
     text->setPlainText(lines.join(QLatin1Char('\n')));
     QPushButton* ok = roleButton(QStringLiteral("familyListSmsLeftOutOk"), QStringLiteral("موافق"),
                                  ButtonRole::Text, dialog);

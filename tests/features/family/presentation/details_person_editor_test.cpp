@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "tests/features/family/presentation/details_person_test_helpers.h"
+#include "tests/support/text_ink.h"
 
 namespace {
 
@@ -362,6 +363,17 @@ TEST_F(EditorTest, ChoiceListKeepsTickOrderAndCancelChangesNothing) {
     }
     EXPECT_EQ(boxes.join(' '), QStringLiteral("AMP SHRAP BURN* FRAC PTSD INTF W2008 W2012 "
                                               "W2014* W2021 W2023 OTHER"));
+    // Each choice reads from the right: its box and its Arabic name at the dialog's right side.
+    testsupport::drainEvents(10);
+    for (QCheckBox* b : choice->findChildren<QCheckBox*>()) {
+        const testsupport::InkRows ink =
+            testsupport::inkColumns(testsupport::rendered(b), b->rect());
+        ASSERT_FALSE(ink.empty()) << b->objectName().toStdString();
+        EXPECT_GT(b->mapTo(choice, QPoint(ink.bottom, 0)).x(), choice->width() - 60)
+            << b->objectName().toStdString();
+        EXPECT_GT(b->mapTo(choice, QPoint(ink.top, 0)).x(), choice->width() / 2)
+            << b->objectName().toStdString();
+    }
     QTest::keyClick(choice, Qt::Key_Escape);
     testsupport::drainEvents(10);
     EXPECT_TRUE(!choice || !choice->isVisible());

@@ -31,6 +31,8 @@
 #include "src/services/excel_file_name_prompt.h"
 #include "tests/app/app_harness.h"
 #include "tests/features/sms_batch/presentation/sms_seed.h"
+#include "tests/support/text_ink.h"
+#include "tests/features/sms_batch/presentation/sms_seed.h"
 #include "tests/services/export/scripted_file_name_prompt.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/widget_driver.h"
@@ -396,9 +398,16 @@ TEST_F(FamilyListActionsTest, TheLeftOutDialogListsTheFailedNumbers) {
     QDialog* d = dialog("familyListSmsLeftOutDialog");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("العناصر المستبعدة"));
-    EXPECT_EQ(
-        d->findChild<QPlainTextEdit*>(QStringLiteral("familyListSmsLeftOutText"))->toPlainText(),
-        QStringLiteral("- 0599000001 | السبب: فشل الإرسال\n- 0599000002 | السبب: فشل الإرسال"));
+    auto* text = d->findChild<QPlainTextEdit*>(QStringLiteral("familyListSmsLeftOutText"));
+    EXPECT_EQ(testsupport::withoutIsolates(text->toPlainText()),
+              QStringLiteral("- 0599000001 | السبب: فشل الإرسال\n- 0599000002 | السبب: فشل الإرسال"));
+    // The Arabic lines stand at the right of the box, where they begin.
+    AppHarness::settle();
+    const testsupport::InkRows ink = testsupport::inkColumns(
+        testsupport::rendered(text->viewport()), text->viewport()->rect());
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GT(ink.bottom, text->viewport()->width() - 30);
+    EXPECT_GT(ink.top, text->viewport()->width() / 3);
     auto* ok = d->findChild<QPushButton*>(QStringLiteral("familyListSmsLeftOutOk"));
     EXPECT_EQ(ok->text(), QStringLiteral("موافق"));
     testsupport::click(ok);

@@ -16,6 +16,7 @@
 #include "tests/app/app_harness.h"
 #include "tests/features/sms_batch/presentation/sms_seed.h"
 #include "tests/support/long_name.h"
+#include "tests/support/text_ink.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -161,6 +162,24 @@ TEST_F(SmsBatchScreenTest, ALongLeftOutNameIsCutAndTheScreenKeepsItsWidth) {
     EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width());
     EXPECT_LE(title->mapTo(scroll->viewport(), QPoint(title->width(), 0)).x(),
               scroll->viewport()->width());
+}
+
+// An Arabic message stands at the right of its field, where it begins.
+TEST_F(SmsBatchScreenTest, TheMessageFieldAlignsItsArabicTextRight) {
+    open();
+    auto* field = find<GrowingTextEdit>("smsBatchMessage");
+    ASSERT_NE(field, nullptr);
+    const auto inkOf = [&] {
+        AppHarness::settle();
+        QWidget* viewport = field->viewport();
+        return testsupport::inkColumns(testsupport::rendered(viewport), viewport->rect());
+    };
+    testsupport::type(field, QStringLiteral("موعد التوزيع غدا"));
+    const testsupport::InkRows typed = inkOf();
+    const int width = field->viewport()->width();
+    ASSERT_FALSE(typed.empty());
+    EXPECT_GT(typed.top, width / 2);
+    EXPECT_GT(typed.bottom, width - 40);
 }
 
 TEST_F(SmsBatchScreenTest, OnlyTheFirstTwentyLeftOutAreListed) {
