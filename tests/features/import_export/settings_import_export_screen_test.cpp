@@ -86,6 +86,13 @@ TEST_F(ImportScreenTest, FortyFiveRowsThroughEveryDialogThenTheirErrorRowsSaved)
     EXPECT_TRUE(screen()->isBusy());
     EXPECT_EQ(mapping->windowModality(), Qt::WindowModal);
     EXPECT_LE(mapping->width(), 560);
+    // The barrier stays under the dialog, its wider busy card does not stand beside it.
+    const auto cardShown = [&] {
+        testsupport::AppHarness::settle();
+        return findNamed<QWidget>(screen(), QStringLiteral("importBusyCard"))->isVisibleTo(screen());
+    };
+    EXPECT_TRUE(findNamed<QWidget>(screen(), QStringLiteral("importBusyBarrier"))->isVisible());
+    EXPECT_FALSE(cardShown()) << "beside the mapping dialog";
     EXPECT_EQ(labelText(mapping, QStringLiteral("importMappingHeaderRow")),
               QStringLiteral("تم اكتشاف صف العناوين تلقائيًا: 1"));
     auto* nameChip = findNamed<Chip>(mapping, QStringLiteral("importMappingChip_headName"));
@@ -99,6 +106,7 @@ TEST_F(ImportScreenTest, FortyFiveRowsThroughEveryDialogThenTheirErrorRowsSaved)
 
     QDialog* dryRun = dialogNamed(QStringLiteral("importDryRunDialog"));
     ASSERT_NE(dryRun, nullptr);
+    EXPECT_FALSE(cardShown()) << "beside the dry-run dialog";
     const std::pair<const char*, QString> dryRunLines[] = {
         {"importDryRunMode", QStringLiteral("وضع الاستيراد: إضافة + تحديث")},
         {"importDryRunRows", QStringLiteral("صفوف بيانات: 45")},

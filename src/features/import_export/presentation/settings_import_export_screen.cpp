@@ -1,5 +1,7 @@
 #include "src/features/import_export/presentation/settings_import_export_screen.h"
 
+#include <QChildEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -298,6 +300,21 @@ class SettingsImportExportScreen::BusyBarrier : public Overlay {
         stop = roleButton(QStringLiteral("importBusyStop"), QStringLiteral("إيقاف الاستيراد"),
                           ButtonRole::Danger, _card);
         layout->addWidget(stop, 0, Qt::AlignHCenter);
+        // The flow's dialogs open over the barrier, narrower than the card: the card steps
+        // aside while one is shown, so that none of it stands beside the dialog.
+        screen->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished && watched == parent()) {
+            if (auto* dialog = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child())) {
+                dialog->installEventFilter(this);
+            }
+        } else if (qobject_cast<QDialog*>(watched) &&
+                   (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+            QTimer::singleShot(0, this, [this] { _card->setVisible(!dialogShown()); });
+        }
+        return false;
     }
 
     void place() {
@@ -319,6 +336,16 @@ class SettingsImportExportScreen::BusyBarrier : public Overlay {
     void resizeEvent(QResizeEvent*) override { place(); }
 
   private:
+    bool dialogShown() const {
+        for (const QDialog* dialog : parentWidget()->findChildren<QDialog*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            if (dialog->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     CardFrame* _card = nullptr;
 };
 
