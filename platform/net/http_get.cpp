@@ -19,10 +19,13 @@ QNetworkAccessManager& manager() {
     static QPointer<QNetworkAccessManager> instance;
     if (!instance) {
         instance = new QNetworkAccessManager(QCoreApplication::instance());
-        instance->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        instance->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return *instance;
 }
+
+// As many as the network library follows by itself.
+constexpr int kMaxRedirects = 50;
 
 QString errorName(QNetworkReply::NetworkError error) {
     const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
@@ -37,19 +40,25 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
             error <= QNetworkReply::UnknownServerError);
 }
 
-// One request's state, a child of its reply, so it goes with it.
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isHttps(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// One GET and the redirects it follows. Redirects are followed here, not by the network
+// library: a target is checked before its request exists, so a refused one is never sent (the
+// library's own policies send the next request before, or while, its redirect is reported).
+// Lives until its last reply finished.
 class GetRun : public QObject {
   public:
-    GetRun(QNetworkReply* reply, const HttpLimits& limits)
-        : QObject(reply), reply_(reply), maxBody_(limits.maxBodyBytes) {
+    GetRun(const QUrl& url, const HttpLimits& limits)
+        : QObject(&manager()), current_(url), maxBody_(limits.maxBodyBytes) {
         promise_.start();
-        // Bytes beyond the cap are never buffered: one more than it shows the overflow.
-        reply->setReadBufferSize(maxBody_ + 1);
-        connect(reply, &QNetworkReply::metaDataChanged, this, &GetRun::checkLength);
-        connect(reply, &QNetworkReply::readyRead, this, &GetRun::readBody);
-        connect(reply, &QNetworkReply::redirected, this, &GetRun::checkRedirect);
-        connect(reply, &QNetworkReply::finished, this, &GetRun::finish);
-        // setTransferTimeout restarts at every byte; this limit counts from the start.
+        // setTransferTimeout restarts at every byte; this limit counts from the start, over
+        // every redirect.
         auto* timer = new QTimer(this);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, limits] {
@@ -57,11 +66,28 @@ class GetRun : public QObject {
                      .arg(limits.total.count()));
         });
         timer->start(limits.total);
+        send();
     }
 
     QFuture<HttpResponse> future() { return promise_.future(); }
 
   private:
+    void send() {
+        QNetworkRequest request(current_);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        body_.clear();
+        reply_ = manager().get(request);
+        // Bytes beyond the cap are never buffered: one more than it shows the overflow.
+        reply_->setReadBufferSize(maxBody_ + 1);
+        connect(reply_, &QNetworkReply::metaDataChanged, this, &GetRun::checkLength);
+        connect(reply_, &QNetworkReply::readyRead, this, &GetRun::readBody);
+        connect(reply_, &QNetworkReply::finished, this, &GetRun::finish);
+    }
+
     void checkLength() {
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxBody_) {
@@ -79,30 +105,49 @@ class GetRun : public QObject {
         }
     }
 
-    void checkRedirect(const QUrl& target) {
-        if (!isFetchableUrl(target)) {
-            fail(QStringLiteral("HTTP GET failed: redirect to a URL that is not fetchable"));
-        }
-    }
-
     void finish() {
         reply_->deleteLater();
-        if (settled_) {
-            return;
+        if (!settled_) {
+            readBody();
         }
-        readBody();
         if (settled_) {
+            deleteLater();
             return;
         }
         const QNetworkReply::NetworkError error = reply_->error();
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QVariant location = reply_->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (status.isValid() && error == QNetworkReply::NoError && isRedirectStatus(status.toInt()) &&
+            location.isValid()) {
+            follow(current_.resolved(location.toUrl()));
+            return;
+        }
         if (status.isValid() && (error == QNetworkReply::NoError || isHttpStatusError(error))) {
             settled_ = true;
             promise_.addResult(HttpResponse{status.toInt(), body_});
             promise_.finish();
+        } else {
+            settle(QStringLiteral("HTTP GET failed: ") + errorName(error));
+        }
+        deleteLater();
+    }
+
+    void follow(const QUrl& target) {
+        QString refusal;
+        if (!isFetchableUrl(target)) {
+            refusal = QStringLiteral("HTTP GET failed: redirect to a URL that is not fetchable");
+        } else if (isHttps(current_) && !isHttps(target)) {
+            refusal = QStringLiteral("HTTP GET failed: redirect from https to a URL that is not https");
+        } else if (++redirects_ > kMaxRedirects) {
+            refusal = QStringLiteral("HTTP GET failed: more than %1 redirects").arg(kMaxRedirects);
+        }
+        if (!refusal.isEmpty()) {
+            settle(refusal);
+            deleteLater();
             return;
         }
-        settle(QStringLiteral("HTTP GET failed: ") + errorName(error));
+        current_ = target;
+        send();
     }
 
     QString tooLarge() const {
@@ -124,8 +169,10 @@ class GetRun : public QObject {
         promise_.finish();
     }
 
-    QNetworkReply* reply_;
+    QUrl current_;  // of the request being answered: the first, then each redirect followed
+    QNetworkReply* reply_ = nullptr;
     qint64 maxBody_;
+    int redirects_ = 0;
     QPromise<HttpResponse> promise_;
     QByteArray body_;
     bool settled_ = false;
@@ -148,14 +195,7 @@ QFuture<HttpResponse> httpGet(const QUrl& url, const HttpLimits& limits) {
     if (!QCoreApplication::instance()) {
         return failed(QStringLiteral("HTTP GET failed: no application object"));
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = manager().get(request);
-    auto* run = new GetRun(reply, limits);
+    auto* run = new GetRun(url, limits);
     return run->future();
 }
 

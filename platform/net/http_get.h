@@ -31,8 +31,8 @@ struct HttpResponse {
 
 // One GET over the process-wide network access manager, on the UI thread: https only (plain
 // http to a loopback host), TLS verified by Qt's defaults, always from the network, no disk
-// cache, redirects only to URLs no less safe that are fetchable too. Finishes with the answer
-// or an HttpError.
+// cache, redirects only to URLs no less safe that are fetchable too (checked before the
+// redirected request is sent). Finishes with the answer or an HttpError.
 QFuture<HttpResponse> httpGet(const QUrl& url, const HttpLimits& limits = {});
 
 }  // namespace vnet

@@ -115,6 +115,44 @@ TEST_F(HttpGetTest, RedirectFromHttpsToHttpFails) {
     EXPECT_TRUE(plain.targets().isEmpty());
 }
 
+// A refused target is refused before its request goes out: the server behind it never sees
+// the redirected GET. Both targets would reach this server if they were followed; the check and
+// the redirected request raced, so it is tried many times.
+TEST_F(HttpGetTest, ARefusedRedirectIsNeverSent) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        SCOPED_TRACE(attempt);
+        LoopbackHttpServer server(LoopbackHttpServer::Mode::Plain);
+        QUrl refused = server.url(QStringLiteral("/second"));
+        if (attempt % 2 == 0) {
+            refused.setUserName(QStringLiteral("user"));
+        } else {
+            refused.setHost(QStringLiteral("localhost."));
+        }
+        ASSERT_FALSE(vnet::isFetchableUrl(refused));
+        server.on(QStringLiteral("/first"), Response{302, {}, {{"Location", refused.toEncoded()}}});
+        server.on(QStringLiteral("/second"), Response{200, "{}"});
+        EXPECT_EQ(outcome(vnet::httpGet(server.url(QStringLiteral("/first")))),
+                  QStringLiteral("HTTP GET failed: redirect to a URL that is not fetchable"));
+        // Time for a request that went out anyway to arrive.
+        testsupport::drainEvents(20);
+        EXPECT_EQ(server.targets(), QStringList{QStringLiteral("/first")});
+    }
+}
+
+TEST_F(HttpGetTest, ARedirectBetweenLoopbackPathsIsFollowed) {
+    LoopbackHttpServer server(LoopbackHttpServer::Mode::Plain);
+    server.on(QStringLiteral("/a"),
+              Response{302, {}, {{"Location", QByteArray("/b")}}});
+    server.on(QStringLiteral("/b"),
+              Response{307, {}, {{"Location", server.url(QStringLiteral("/c")).toEncoded()}}});
+    server.on(QStringLiteral("/c"), Response{200, "here"});
+    const vnet::HttpResponse response =
+        testsupport::await(vnet::httpGet(server.url(QStringLiteral("/a"))));
+    EXPECT_EQ(response.body, QByteArray("here"));
+    EXPECT_EQ(server.targets(),
+              (QStringList{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")}));
+}
+
 TEST_F(HttpGetTest, RedirectToAnotherTrustedPathIsFollowed) {
     LoopbackHttpServer server;
     server.on(QStringLiteral("/old"),
