@@ -447,7 +447,6 @@ QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes, vxlsx::ZipReadLim
     vxlsx::ZipPackage package(bytes, limits);
     const QStringList sharedStrings = _readSharedStringsFromArchive(package);
 
-    std::optional<QVector<QByteArray>> escaped;
     QVector<vxlsx::ZipReplacement> replacements;
     const QVector<vxlsx::ZipEntry>& entries = package.entries();
     for (int i = 0; i < entries.size(); ++i) {
@@ -469,13 +468,13 @@ QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes, vxlsx::ZipReadLim
             }
             continue;
         }
-        // The same repairs as sanitizeWorksheetXml, on the entry's bytes: a sheet runs to tens of
+        // The repairs of sanitizeWorksheetXml, on the entry's bytes: a sheet runs to tens of
         // megabytes, and decoding it and searching the text cost most of an import's reading.
-        if (!escaped) {
-            escaped = escapedSharedStrings(sharedStrings);
-        }
-        if (std::optional<QByteArray> repaired =
-                repairWorksheetBytes(package.read(i), *escaped, entry.name)) {
+        // Shared-string cells the list resolves keep their reference: the reader resolves it
+        // to the same text, where inlining a long text repeated down the sheet grows the part
+        // many times over (past the read caps, for a workbook of a few hundred kilobytes).
+        if (std::optional<QByteArray> repaired = repairWorksheetBytesKeepingReferences(
+                package.read(i), sharedStrings.size(), entry.name)) {
             replacements.append({i, std::move(*repaired)});
         }
     }

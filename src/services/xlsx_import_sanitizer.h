@@ -16,7 +16,8 @@ QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes,
 void assertImportSheetWithinLimits(int columnCount, int rowCount);
 
 // The repairs of single entries, text in and text out. The package's worksheets are repaired on their
-// bytes (xlsx_worksheet_repair.h), to the same result as sanitizeWorksheetXml.
+// bytes (xlsx_worksheet_repair.h), to the same result as sanitizeWorksheetXml but for the
+// shared-string cells that the list resolves: those keep their reference for the reader.
 QString sanitizeStylesXml(const QString& xml);
 QString sanitizeWorksheetXml(const QString& xml, const QStringList& sharedStrings);
 QString inlineSharedStringCells(const QString& xml, const QStringList& sharedStrings);

@@ -461,7 +461,14 @@ void appendWithoutSharedType(std::string& kept, Text withBlank) {
     kept.append(withBlank.substr(copied));
 }
 
-std::optional<QByteArray> withInlineCells(Text text, const QVector<QByteArray>& strings) {
+// The shared strings a repair inlines. Without texts, only a reference outside the list is
+// inlined (as an empty text, which is what inlining gives it); one that the list resolves stays.
+struct Inlined {
+    const QVector<QByteArray>* texts = nullptr;
+    qsizetype count = 0;
+};
+
+std::optional<QByteArray> withInlineCells(Text text, const Inlined& strings) {
     std::optional<ByteBuilder> out;
     std::string attributes;
     size_t copied = 0;
@@ -473,8 +480,14 @@ std::optional<QByteArray> withInlineCells(Text text, const QVector<QByteArray>& 
             ++at;
             continue;
         }
+        const std::optional<int> index = readInt(cell->index);
+        const bool resolved = index && *index < strings.count;
+        if (resolved && !strings.texts) {
+            at = cell->end;
+            continue;
+        }
         if (!out) {
-            out.emplace(text.size() * 2 + 64);
+            out.emplace(strings.texts ? text.size() * 2 + 64 : text.size() + 64);
         }
         out->append(text.substr(copied, start - copied));
         out->append("<c ");
@@ -486,9 +499,8 @@ std::optional<QByteArray> withInlineCells(Text text, const QVector<QByteArray>& 
         out->append(" t=\"inlineStr\">");
         out->append(text.substr(cell->formula, cell->formulaEnd - cell->formula));
         out->append("<is><t>");
-        const std::optional<int> index = readInt(cell->index);
-        if (index && *index < strings.size()) {
-            out->appendBytes(strings.at(*index));
+        if (resolved) {
+            out->appendBytes(strings.texts->at(*index));
         }
         out->append("</t></is></c>");
         copied = at = cell->end;
@@ -535,9 +547,10 @@ QVector<QByteArray> escapedSharedStrings(const QStringList& sharedStrings) {
     return escaped;
 }
 
-std::optional<QByteArray> repairWorksheetBytes(QByteArrayView bytes,
-                                               const QVector<QByteArray>& escapedStrings,
-                                               const QString& entryName) {
+namespace {
+
+std::optional<QByteArray> repaired(QByteArrayView bytes, const Inlined& strings,
+                                   const QString& entryName) {
     Text text(bytes.data(), size_t(bytes.size()));
     if (!isUtf8(text)) {
         throw vxlsx::XmlEncodingError(QStringLiteral("XML: invalid UTF-8 in ") + entryName);
@@ -553,8 +566,8 @@ std::optional<QByteArray> repairWorksheetBytes(QByteArrayView bytes,
     if (clamped) {
         text = view(*clamped);
     }
-    if (!escapedStrings.isEmpty()) {
-        if (std::optional<QByteArray> inlined = withInlineCells(text, escapedStrings)) {
+    if (strings.count > 0) {
+        if (std::optional<QByteArray> inlined = withInlineCells(text, strings)) {
             return inlined;
         }
     }
@@ -565,4 +578,18 @@ std::optional<QByteArray> repairWorksheetBytes(QByteArrayView bytes,
         return styled;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QByteArray> repairWorksheetBytes(QByteArrayView bytes,
+                                               const QVector<QByteArray>& escapedStrings,
+                                               const QString& entryName) {
+    return repaired(bytes, Inlined{&escapedStrings, escapedStrings.size()}, entryName);
+}
+
+std::optional<QByteArray> repairWorksheetBytesKeepingReferences(QByteArrayView bytes,
+                                                                qsizetype sharedStringCount,
+                                                                const QString& entryName) {
+    return repaired(bytes, Inlined{nullptr, sharedStringCount}, entryName);
 }

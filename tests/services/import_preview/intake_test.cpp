@@ -241,17 +241,19 @@ TEST_F(ImportPreviewTest, PickingWaitsForTheDialog) {
     EXPECT_EQ(service().preview(*file).sheetNames, QStringList{QStringLiteral("الأسر")});
 }
 
-// Inlining the shared strings of a sheet of long texts makes the picked bytes several times the
-// chosen file: the file limits were met by the file chosen, and the picked bytes are not held to
-// them again, however often they are previewed.
+// A sheet of long inline texts whose style indexes are removed is stored uncompressed: the
+// picked bytes are several times the chosen file. The file limits were met by the file chosen,
+// and the picked bytes are not held to them again, however often they are previewed.
 TEST_F(ImportPreviewTest, PickedBytesAboveTheFileLimitStillPreviewAndDecodeOnce) {
     QVector<testsupport::XlsxTestRow> rows{
         textRow({QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"),
                  QStringLiteral("ملاحظات")})};
     const QString longText = QStringLiteral("نص طويل للملاحظات ").repeated(25);
     for (int i = 1; i < 15000; ++i) {
-        rows << textRow(
-            {longText + QString::number(i % 3), longText, longText + QStringLiteral("!")});
+        rows << testsupport::XlsxTestRow{
+            XlsxTestCell::inlineString(longText + QString::number(i % 3)).style(1),
+            XlsxTestCell::inlineString(longText).style(1),
+            XlsxTestCell::inlineString(longText + QStringLiteral("!")).style(1)};
     }
     const QByteArray chosen = XlsxTestPackage().sheet(QStringLiteral("الأسر"), rows).bytes();
     ASSERT_LT(chosen.size(), ExcelImportService::kMaxFileBytes);
@@ -272,11 +274,43 @@ TEST_F(ImportPreviewTest, PickedBytesAboveTheFileLimitStillPreviewAndDecodeOnce)
 }
 
 TEST_F(ImportPreviewTest, PickingGivesTheSanitisedBytes) {
-    const QByteArray chosen = families().bytes();
+    XlsxTestSheet styled;
+    styled.name = QStringLiteral("الأسر");
+    styled.rows = {{XlsxTestCell("اسم رب الأسرة").style(2), XlsxTestCell("رقم الهوية")}};
+    const QByteArray chosen = XlsxTestPackage().sheet(styled).bytes();
     const auto file = pick(writeFile(QStringLiteral("book.xlsx"), chosen));
     ASSERT_TRUE(file.has_value());
-    EXPECT_NE(file->bytes, chosen);  // the shared strings were inlined
+    EXPECT_NE(file->bytes, chosen);  // the style index was removed
     vxlsx::ZipPackage package(file->bytes);
     const QString sheet = QString::fromUtf8(package.read(package.indexOf(kSheetPart)));
-    EXPECT_TRUE(sheet.contains(QStringLiteral("inlineStr"))) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QStringLiteral(" s=\"2\""))) << sheet.toStdString();
+    // The reader resolves the shared strings itself.
+    EXPECT_TRUE(sheet.contains(QStringLiteral("t=\"s\""))) << sheet.toStdString();
+}
+
+// A few hundred kilobytes of workbook: a long text repeated down four columns, held once in the
+// shared strings. Inlined into the sheet it would come to about 100 MB, past the read cap of
+// one entry; the picked bytes keep the references, and the sheet reads whole.
+TEST_F(ImportPreviewTest, ALongSharedTextRepeatedDownTheSheetPreviews) {
+    const QString longText = QStringLiteral("نص طويل مكرر في كل خلية من الملف ").repeated(50);
+    QVector<testsupport::XlsxTestRow> rows{
+        textRow({QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"),
+                 QStringLiteral("رقم الجوال"), QStringLiteral("ملاحظات")})};
+    for (int i = 1; i < 15000; ++i) {
+        rows << textRow({longText, longText, longText, longText});
+    }
+    const QByteArray chosen = XlsxTestPackage().sheet(QStringLiteral("الأسر"), rows).bytes();
+    ASSERT_LT(chosen.size(), 1024 * 1024);
+    ASSERT_GT(qint64(longText.toUtf8().size()) * 4 * 14999, 83886080ll);
+
+    const auto file = pick(writeFile(QStringLiteral("long.xlsx"), chosen));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_LT(file->bytes.size(), 2 * chosen.size());
+    const auto preview = service().preview(*file);
+    EXPECT_EQ(preview.headerRowIndex, 0);
+    EXPECT_EQ(preview.suggestedMapping.value(QStringLiteral("familyNotes"), -1), 3);
+    ASSERT_TRUE(file->cache && file->cache->workbook);
+    const vxlsx::XlsxSheet& sheet = file->cache->workbook->sheets.at(0);
+    EXPECT_EQ(sheet.rowCount(), 15000);
+    EXPECT_EQ(sheet.row(14999).at(3)->text, longText);
 }

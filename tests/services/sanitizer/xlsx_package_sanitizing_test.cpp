@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <QVector>
 
@@ -95,7 +97,6 @@ TEST(XlsxPackageSanitizingTest, RepairsOnlyStylesAndWorksheetsAndKeepsEveryEntry
     const QVector<StoredEntry> after = entriesOf(out);
 
     ASSERT_EQ(after.size(), before.size());
-    const QStringList shared = package.sharedStrings();
     for (int i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(before[i].name.toStdString());
         EXPECT_EQ(after[i].name, before[i].name);
@@ -105,7 +106,8 @@ TEST(XlsxPackageSanitizingTest, RepairsOnlyStylesAndWorksheetsAndKeepsEveryEntry
         if (name == u"xl/styles.xml") {
             expected = sanitizeStylesXml(QString::fromUtf8(expected)).toUtf8();
         } else if (name.startsWith(u"xl/worksheets/sheet")) {
-            expected = sanitizeWorksheetXml(QString::fromUtf8(expected), shared).toUtf8();
+            // Every shared-string cell here resolves: it keeps its reference.
+            expected = sanitizeWorksheetXml(QString::fromUtf8(expected), {}).toUtf8();
         } else if (before[i].isFile) {
             EXPECT_EQ(testsupport::zipEntryStoredData(out, name),
                       testsupport::zipEntryStoredData(bytes, name))
@@ -117,8 +119,8 @@ TEST(XlsxPackageSanitizingTest, RepairsOnlyStylesAndWorksheetsAndKeepsEveryEntry
     const QString sheet =
         QString::fromUtf8(contentOf(out, QStringLiteral("xl/worksheets/sheet1.xml")));
     EXPECT_TRUE(sheet.contains(u"<dimension ref=\"A1:IV15000\"/>"));
-    EXPECT_TRUE(sheet.contains(u"<is><t>أحمد &amp; &lt;علي&gt;</t></is>"));
-    EXPECT_FALSE(sheet.contains(u"t=\"s\""));
+    EXPECT_TRUE(sheet.contains(u"t=\"s\""));
+    EXPECT_FALSE(sheet.contains(u"inlineStr"));
     EXPECT_FALSE(sheet.contains(u" s=\""));
     EXPECT_EQ(QString::fromUtf8(contentOf(out, QStringLiteral("xl/styles.xml"))),
               R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet><numFmts count="1">)"
@@ -132,11 +134,14 @@ TEST(XlsxPackageSanitizingTest, ASecondRunChangesNothing) {
     EXPECT_EQ(sanitizeXlsxBytesForImport(once), once);
 }
 
+// A reference outside the list becomes the empty inline text that inlining gives it; one
+// inside keeps its reference, without its style.
 TEST(XlsxPackageSanitizingTest, AFirstPlaceSharedTypeIsRemovedInThePackage) {
     XlsxTestSheet sheet;
     sheet.name = QStringLiteral("الأسر");
-    sheet.rows = {{XlsxTestCell::raw(QStringLiteral(R"(<c t="s" r="A1"><v>2</v></c>)")),
-                   XlsxTestCell::raw(QStringLiteral(R"(<c r="B1" s="2" t="s"><v>0</v></c>)"))}};
+    sheet.rows = {{XlsxTestCell::raw(QStringLiteral(R"(<c t="s" r="A1"><v>3</v></c>)")),
+                   XlsxTestCell::raw(QStringLiteral(R"(<c r="B1" s="2" t="s"><v>0</v></c>)")),
+                   XlsxTestCell::raw(QStringLiteral(R"(<c r="C1" t="s" s="2"><v>99999999999</v></c>)"))}};
     const QByteArray bytes =
         XlsxTestPackage()
             .sheet(sheet)
@@ -146,9 +151,10 @@ TEST(XlsxPackageSanitizingTest, AFirstPlaceSharedTypeIsRemovedInThePackage) {
     const QString xml = QString::fromUtf8(
         contentOf(sanitizeXlsxBytesForImport(bytes), QStringLiteral("xl/worksheets/sheet1.xml")));
 
-    EXPECT_TRUE(xml.contains(u"<c r=\"A1\" t=\"inlineStr\"><is><t>بعد الفارغ</t></is></c>"))
+    EXPECT_TRUE(xml.contains(u"<c r=\"A1\" t=\"inlineStr\"><is><t></t></is></c>"))
         << xml.toStdString();
-    EXPECT_TRUE(xml.contains(u"<c r=\"B1\" t=\"inlineStr\"><is><t>هوية</t></is></c>"))
+    EXPECT_TRUE(xml.contains(u"<c r=\"B1\" t=\"s\"><v>0</v></c>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(u"<c r=\"C1\" t=\"inlineStr\"><is><t></t></is></c>"))
         << xml.toStdString();
 }
 
@@ -184,9 +190,12 @@ TEST(XlsxPackageSanitizingTest, EntriesAreChosenByTheirNames) {
     }
 }
 
+// The list is found, so the reference past its end is inlined; the one inside it stays.
 TEST(XlsxPackageSanitizingTest, SharedStringsAreFoundUnderABackslashName) {
     const QByteArray bytes = XlsxTestPackage()
-                                 .sheet(QStringLiteral("S"), {{XlsxTestCell("نص")}})
+                                 .sheet(QStringLiteral("S"),
+                                        {{XlsxTestCell("نص"), XlsxTestCell::raw(QStringLiteral(
+                                                                  R"(<c r="B1" t="s"><v>1</v></c>)"))}})
                                  .removePart(QStringLiteral("xl/sharedStrings.xml"))
                                  .part(QStringLiteral("xl\\sharedStrings.xml"),
                                        QByteArray("<sst><si><t>نص</t></si></sst>"))
@@ -195,7 +204,9 @@ TEST(XlsxPackageSanitizingTest, SharedStringsAreFoundUnderABackslashName) {
     const QString xml = QString::fromUtf8(
         contentOf(sanitizeXlsxBytesForImport(bytes), QStringLiteral("xl/worksheets/sheet1.xml")));
 
-    EXPECT_TRUE(xml.contains(u"<is><t>نص</t></is>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(u"<c r=\"B1\" t=\"inlineStr\"><is><t></t></is></c>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(u"<c r=\"A1\" t=\"s\"><v>0</v></c>")) << xml.toStdString();
 }
 
 TEST(XlsxPackageSanitizingTest, AByteSequenceThatIsNotUtf8NamesItsEntry) {
@@ -264,6 +275,93 @@ TEST(XlsxPackageSanitizingTest, TheReaderFindsTheSameCellsAfterRepair) {
         EXPECT_EQ(is.row(row), was.row(row));
     }
     EXPECT_EQ(is.row(2).at(1)->text, QStringLiteral("مقاس s=\"42\""));
+}
+
+// The package as the sanitiser left it when it inlined every shared-string cell: each worksheet
+// through the text routine, with the list of the shared-strings part.
+QByteArray withEveryReferenceInlined(const QByteArray& bytes) {
+    vxlsx::ZipPackage package(bytes);
+    QStringList shared;
+    for (int i = 0; i < package.entries().size(); ++i) {
+        if (package.entries().at(i).name.endsWith(u"sharedStrings.xml")) {
+            shared = parseSharedStringsXml(vxlsx::decodeUtf8Strict(package.read(i), {}));
+            break;
+        }
+    }
+    QVector<vxlsx::ZipReplacement> replacements;
+    for (int i = 0; i < package.entries().size(); ++i) {
+        const QString& name = package.entries().at(i).name;
+        if (name.contains(u"/worksheets/") && name.endsWith(u".xml")) {
+            const QString text = vxlsx::decodeUtf8Strict(package.read(i), name);
+            replacements.append({i, sanitizeWorksheetXml(text, shared).toUtf8()});
+        }
+    }
+    return vxlsx::rewriteZipPackage(bytes, replacements);
+}
+
+void expectSameCells(const vxlsx::XlsxWorkbook& is, const vxlsx::XlsxWorkbook& was) {
+    ASSERT_EQ(is.sheets.size(), was.sheets.size());
+    for (qsizetype s = 0; s < was.sheets.size(); ++s) {
+        SCOPED_TRACE(was.sheets.at(s).name.toStdString());
+        const vxlsx::XlsxSheet& sheet = is.sheets.at(s);
+        EXPECT_EQ(sheet.name, was.sheets.at(s).name);
+        ASSERT_EQ(sheet.rowCount(), was.sheets.at(s).rowCount());
+        ASSERT_EQ(sheet.columnCount(), was.sheets.at(s).columnCount());
+        for (int row = 0; row < sheet.rowCount(); ++row) {
+            ASSERT_EQ(sheet.row(row), was.sheets.at(s).row(row)) << "row " << row;
+        }
+    }
+}
+
+// Keeping the references the list resolves changes nothing the reader finds: every fixture
+// workbook, and texts of every form a shared-strings part holds them in.
+TEST(XlsxPackageSanitizingTest, KeptReferencesReadAsInlinedTexts) {
+    QVector<QPair<QString, QByteArray>> workbooks;
+    const QDir fixtures(QStringLiteral(VELMORA_XLSX_FIXTURES));
+    for (const QString& name : fixtures.entryList({QStringLiteral("*.xlsx")}, QDir::Files)) {
+        QFile file(fixtures.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        workbooks.append({name, file.readAll()});
+    }
+    ASSERT_GE(workbooks.size(), 3);
+    workbooks.append({QStringLiteral("foreign"), foreignWorkbook().bytes()});
+    XlsxTestSheet forms;
+    forms.name = QStringLiteral("الأسر");
+    forms.rows = {
+        {XlsxTestCell::raw(QStringLiteral(R"(<c r="A1" t="s"><v>0</v></c>)")),
+         XlsxTestCell::raw(QStringLiteral(R"(<c r="B1" s="4" t="s"><f/><v>1</v></c>)")),
+         XlsxTestCell::raw(QStringLiteral(R"(<c r="C1" t="s"><v>2</v></c>)")),
+         XlsxTestCell::raw(QStringLiteral(R"(<c r="D1" t="s"><v> 3 </v></c>)"))},
+        {XlsxTestCell::raw(QStringLiteral(R"(<c r="A2" t="s"><v>4</v></c>)")),
+         XlsxTestCell::raw(QStringLiteral(R"(<c r="B2" t="s"><v>0005</v></c>)")),
+         XlsxTestCell::raw(QStringLiteral(R"(<c r="C2" t="s"><v>6</v></c>)")),
+         XlsxTestCell::raw(QStringLiteral(R"(<c r="D2" t="s"><v>40</v></c>)"))},
+    };
+    workbooks.append(
+        {QStringLiteral("forms"),
+         XlsxTestPackage()
+             .sheet(forms)
+             .sharedStringsXml(QStringLiteral(
+                 R"(<sst><si><t xml:space="preserve"> أحمد &amp; &lt;علي&gt; "x" 'y' </t></si>)"
+                 R"(<si><r><rPr><b/></rPr><t>غامق</t></r><r><t> وعادي</t></r></si>)"
+                 R"(<si><t>سطر&#10;ثانٍ</t><rPh sb="0" eb="1"><t>ignored</t></rPh></si>)"
+                 R"(<si><t>3</t></si><si/><si><t></t></si><si><t>ملاحظة&#x41;</t></si></sst>)"))
+             .bytes()});
+    QVector<testsupport::XlsxTestRow> longRows;
+    const QString longText = QStringLiteral("نص طويل للملاحظات ").repeated(40);
+    for (int i = 0; i < 300; ++i) {
+        longRows << testsupport::XlsxTestRow{XlsxTestCell(QString::number(i % 7)),
+                                             XlsxTestCell(longText), XlsxTestCell(i)};
+    }
+    workbooks.append({QStringLiteral("long"),
+                      XlsxTestPackage().sheet(QStringLiteral("S"), longRows).bytes()});
+
+    for (const auto& [name, bytes] : workbooks) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray kept = sanitizeXlsxBytesForImport(bytes);
+        expectSameCells(vxlsx::readXlsxWorkbook(kept),
+                        vxlsx::readXlsxWorkbook(withEveryReferenceInlined(bytes)));
+    }
 }
 
 }  // namespace
