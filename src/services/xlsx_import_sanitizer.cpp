@@ -121,19 +121,17 @@ std::optional<CellPosition> _parseCellRef(QStringView text) {
     if (!match.hasMatch()) {
         return std::nullopt;
     }
+    // Numbers of any length are held at the largest int, which clamping brings down.
+    constexpr qint64 kLargest = std::numeric_limits<int>::max();
     qint64 column = 0;
     for (const QChar letter : match.capturedView(1)) {
-        column = column * 26 + (letter.toUpper().unicode() - u'A' + 1);
-        if (column > std::numeric_limits<int>::max()) {
-            return std::nullopt;
-        }
+        column = std::min(column * 26 + (letter.toUpper().unicode() - u'A' + 1), kLargest);
     }
-    bool ok = false;
-    const int row = match.capturedView(2).toInt(&ok);
-    if (!ok) {
-        return std::nullopt;
+    qint64 row = 0;
+    for (const QChar digit : match.capturedView(2)) {
+        row = std::min(row * 10 + (digit.unicode() - u'0'), kLargest);
     }
-    return CellPosition{static_cast<int>(column - 1), row - 1};
+    return CellPosition{static_cast<int>(column - 1), static_cast<int>(row - 1)};
 }
 
 QString _cellRef(int column, int row) {

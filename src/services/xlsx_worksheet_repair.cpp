@@ -257,6 +257,15 @@ std::optional<int> readInt(Text digits) {
     return int(value);
 }
 
+// A reference's number of any length, held at the largest int: only ever clamped further.
+int saturatedInt(Text digits) {
+    int64_t value = 0;
+    for (const char c : digits) {
+        value = std::min<int64_t>(value * 10 + (c - '0'), std::numeric_limits<int>::max());
+    }
+    return int(value);
+}
+
 std::optional<CellPosition> parseCellRef(Text text) {
     text = trimmed(text);
     size_t letters = 0;
@@ -269,16 +278,10 @@ std::optional<CellPosition> parseCellRef(Text text) {
     }
     int64_t column = 0;
     for (size_t i = 0; i < letters; ++i) {
-        column = column * 26 + ((text[i] & ~0x20) - 'A' + 1);
-        if (column > std::numeric_limits<int>::max()) {
-            return std::nullopt;
-        }
+        column = std::min<int64_t>(column * 26 + ((text[i] & ~0x20) - 'A' + 1),
+                                   std::numeric_limits<int>::max());
     }
-    const std::optional<int> row = readInt(text.substr(letters));
-    if (!row) {
-        return std::nullopt;
-    }
-    return CellPosition{int(column - 1), *row - 1};
+    return CellPosition{int(column - 1), saturatedInt(text.substr(letters)) - 1};
 }
 
 void appendCellRef(QByteArray& out, int column, int row) {

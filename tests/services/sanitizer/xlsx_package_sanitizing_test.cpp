@@ -128,6 +128,22 @@ TEST(XlsxPackageSanitizingTest, RepairsOnlyStylesAndWorksheetsAndKeepsEveryEntry
               R"(</fonts></styleSheet>)");
 }
 
+TEST(XlsxPackageSanitizingTest, ADimensionOfAnyLengthIsClamped) {
+    for (const char* ref : {"A1:A99999999999", "A1:XFDXFDXFDXFD1048576000000"}) {
+        SCOPED_TRACE(ref);
+        XlsxTestSheet sheet;
+        sheet.name = QStringLiteral("الأسر");
+        sheet.dimension = QString::fromLatin1(ref);
+        sheet.rows = {{XlsxTestCell(1)}};
+        const QString xml = QString::fromUtf8(
+            contentOf(sanitizeXlsxBytesForImport(XlsxTestPackage().sheet(sheet).bytes()),
+                      QStringLiteral("xl/worksheets/sheet1.xml")));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<dimension ref=\"A1:%1\"/>")
+                                     .arg(sheet.dimension.contains(u"XFD") ? u"IV15000" : u"A15000")))
+            << xml.toStdString();
+    }
+}
+
 TEST(XlsxPackageSanitizingTest, ASecondRunChangesNothing) {
     const QByteArray once = sanitizeXlsxBytesForImport(foreignWorkbook().bytes());
 

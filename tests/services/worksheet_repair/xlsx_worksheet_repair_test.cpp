@@ -80,6 +80,8 @@ TEST(WorksheetBytesRepairTest, MatchesTheTextRepairsOnTheirOwnCases) {
         {"lower case, blanks", "<dimension\n ref=\"a1: c5 \"/>"},
         {"name as written", R"(<DIMENSION REF="A1:AAA9"></DIMENSION>)"},
         {"column past the int range", R"(<dimension ref="A1:ZZZZZZZZ9"/>)"},
+        {"row past the int range", R"(<dimension ref="A1:A99999999999"/>)"},
+        {"start past the int range", R"(<dimension ref="B99999999999:C3"/>)"},
         {"shared-string cell", R"(<c r="A1" t="s"><v>0</v></c>)"},
         {"first-place type", R"(<c t="s" r="A1"><v>0</v></c>)"},
         {"capitals", R"(<C R="A1" T="S"><V>0</V></C>)"},
