@@ -15,7 +15,6 @@
 #include "src/core/errors/rule_error.h"
 #include "src/core/utils/digits.h"
 #include "src/services/excel_import_messages.h"
-#include "src/services/xlsx_import_sanitizer.h"
 
 namespace {
 
@@ -439,7 +438,7 @@ class ExcelImportService::PreparationRun : public AsyncRun<PreparedImportContext
                 if (file.cache && file.cache->sanitised) {
                     return Decoded{_decodeWorkbook(file), {}};
                 }
-                return Decoded{_decodePreparedWorkbook(sanitizeXlsxBytesForImport(file.bytes)), {}};
+                return Decoded{_decodePreparedWorkbook(_sanitiseForImport(file.bytes)), {}};
             } catch (...) {
                 return Decoded{{}, std::current_exception()};
             }

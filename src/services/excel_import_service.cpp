@@ -107,7 +107,7 @@ QFuture<std::optional<PickedExcelFile>> ExcelImportService::pickExcelFile() cons
                     const QByteArray bytes = readChosenFile(*path);
                     _validateFile(bytes);
                     PickedExcelFile file;
-                    file.bytes = translated([&] { return sanitizeXlsxBytesForImport(bytes); });
+                    file.bytes = _sanitiseForImport(bytes);
                     file.cache = std::make_shared<PickedExcelFile::Cache>();
                     file.cache->sanitised = true;
                     promise->addResult(std::move(file));
@@ -130,6 +130,10 @@ void ExcelImportService::_validateFile(const QByteArray& bytes) {
             throw RuleError(excelimport::hugeEntry(entry.name));
         }
     }
+}
+
+QByteArray ExcelImportService::_sanitiseForImport(const QByteArray& bytes) {
+    return translated([&] { return sanitizeXlsxBytesForImport(bytes); });
 }
 
 std::shared_ptr<const vxlsx::XlsxWorkbook> ExcelImportService::_decodeWorkbook(

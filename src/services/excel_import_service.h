@@ -146,6 +146,9 @@ class ExcelImportService {
   private:
     // --- intake (excel_import_service.cpp)
     static void _validateFile(const QByteArray& bytes);
+    // sanitizeXlsxBytesForImport, with an entry past the read caps reported as the import's
+    // huge-entry message, on whichever path the bytes are sanitised.
+    static QByteArray _sanitiseForImport(const QByteArray& bytes);
     static std::shared_ptr<const vxlsx::XlsxWorkbook> _decodeWorkbook(const PickedExcelFile& file);
     static std::shared_ptr<const vxlsx::XlsxWorkbook> _decodePreparedWorkbook(
         const QByteArray& sanitisedBytes);

@@ -197,6 +197,46 @@ TEST_P(IntakeFailure, ReachesTheScreenAsItsMessageAndTitleAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Intake, IntakeFailure, ::testing::ValuesIn(kIntakeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An entry that inflates past its recorded size is a huge entry however the bytes come in:
+// picked and previewed, or handed to a preview, a dry run or an import without the pick.
+TEST_F(ImportPreviewTest, ReadCapFailuresGiveTheirMessageOnEveryPath) {
+    const auto expectHuge = [](const QString& path, const QString& entry,
+                               const std::function<void()>& attempt) {
+        SCOPED_TRACE(path.toStdString());
+        std::exception_ptr failure;
+        try {
+            attempt();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ASSERT_TRUE(failure) << "no failure";
+        EXPECT_EQ(vasync::failureText(failure), rule(excelimport::hugeEntry(entry)));
+        EXPECT_EQ(classifyImportError(failure).title, kTooLargeTitle);
+    };
+    const ExcelColumnMapping mapping{{QStringLiteral("headName"), 0},
+                                     {QStringLiteral("headId"), 1}};
+    for (const QString& entry : {kSheetPart, QStringLiteral("xl/sharedStrings.xml")}) {
+        SCOPED_TRACE(entry.toStdString());
+        const QByteArray bytes = testsupport::patchZipRecordedSize(families().bytes(), entry, 10);
+        const PickedExcelFile unpicked{bytes, nullptr};
+        expectHuge(QStringLiteral("pick"), entry, [&] {
+            const auto file = pick(writeFile(QStringLiteral("book.xlsx"), bytes));
+            ASSERT_TRUE(file.has_value());
+            service().preview(*file);
+        });
+        expectHuge(QStringLiteral("preview"), entry, [&] { service().preview(unpicked); });
+        expectHuge(QStringLiteral("dry run"), entry, [&] {
+            await(service().dryRunImport(mapping, unpicked, 0, ExcelImportMode::upsert,
+                                         QStringLiteral("الأسر")));
+        });
+        expectHuge(QStringLiteral("import"), entry, [&] {
+            await(service().importFile(std::make_shared<ImportCancellation>(), mapping, unpicked,
+                                       0, ExcelImportMode::upsert, {}, QStringLiteral("الأسر")));
+        });
+    }
+    EXPECT_EQ(count(QStringLiteral("Family")), 0);
+}
+
 TEST_F(ImportPreviewTest, AWorkbookOfExactlyTheFileLimitIsTaken) {
     const auto file = pick(writeFile(QStringLiteral("limit.xlsx"), workbookOfSize(20971520)));
     ASSERT_TRUE(file.has_value());
