@@ -357,7 +357,7 @@ QString richText(XmlScanner& scanner, QByteArray& scratch) {
                 scanner.skipElement();
             }
         } else if (token == Token::EndElement && scanner.depth() == outer) {
-            return text;
+            return unescapeCellText(text);
         }
     }
 }

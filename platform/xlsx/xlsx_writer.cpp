@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/xlsx/utf8_text.h"
+
 namespace vxlsx {
 
 namespace {
@@ -219,7 +221,7 @@ void XlsxWriter::writeText(Sheet sheet, int row, int column, const QString& text
         return;
     }
     checkLength(row, column, text);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = escapeCellText(text).toUtf8();
     check(worksheet_write_string(worksheet, static_cast<lxw_row_t>(row),
                                  static_cast<lxw_col_t>(column), utf8.constData(), cellFormat),
           "worksheet_write_string");
@@ -237,7 +239,7 @@ void XlsxWriter::mergeRow(Sheet sheet, int row, int firstColumn, int lastColumn,
                           const QString& text, const XlsxCellStyle& style) {
     lxw_worksheet* worksheet = sheetAt(sheet);
     checkLength(row, firstColumn, text);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = escapeCellText(text).toUtf8();
     check(
         worksheet_merge_range(worksheet, static_cast<lxw_row_t>(row),
                               static_cast<lxw_col_t>(firstColumn), static_cast<lxw_row_t>(row),

@@ -100,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "<r><rPr><b/></rPr><t xml:space=\"preserve\"> c</t></r>"
                                                   "<rPh sb=\"0\" eb=\"1\"><t>x</t></rPh></is></c>")),
                  text(QStringLiteral("ab c"))},
+        KindCase{"shared_escaped_unit", XlsxTestCell("_x0041_ b_x000A_c"), text(QStringLiteral("A b\nc"))},
+        KindCase{"shared_escaped_underscore", XlsxTestCell("_x005F_x0041_"), text(QStringLiteral("_x0041_"))},
+        KindCase{"shared_no_escape", XlsxTestCell("_x41_ _X0041_ _x004G_ _x0041"),
+                 text(QStringLiteral("_x41_ _X0041_ _x004G_ _x0041"))},
+        KindCase{"inline_escaped", XlsxTestCell::inlineString(QStringLiteral("_x005F_x0627__x0627_")),
+                 text(QStringLiteral("_x0627_ا"))},
         KindCase{"str", XlsxTestCell::str(QStringLiteral("=B2 text")), text(QStringLiteral("=B2 text"))},
         KindCase{"integer", XlsxTestCell(123456789), number(123456789)},
         KindCase{"fraction", XlsxTestCell(12.5), number(12.5)},

@@ -3,7 +3,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
+#include "platform/xlsx/zip_package.h"
 
 using vxlsx::XlsxCellStyle;
 using vxlsx::XlsxTextTooLongError;
@@ -120,4 +122,44 @@ TEST_F(XlsxWriterTest, TheTemporaryFilesGoOnEveryPath) {
         abandoned.writeNumber(abandoned.addSheet(QStringLiteral("s")), 0, 0, 5);
     }
     EXPECT_TRUE(leftOver().isEmpty());
+}
+
+// A text holding an escape run of the package format ("_x0041_" is how a package spells "A") is
+// written with the run's underscore escaped, so that a spreadsheet program shows the text as
+// given; the reader takes it back the same way.
+TEST_F(XlsxWriterTest, TextsThatLookLikeEscapesAreWrittenAsTheyAre) {
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"_x0041_", "_x005F_x0041_"},
+        {"ملاحظة _x000D_ هنا", "ملاحظة _x005F_x000D_ هنا"},
+        {"_x005F_x0041_", "_x005F_x005F_x005F_x0041_"},
+        {"_x0041_x0042_", "_x005F_x0041_x005F_x0042_"},
+        {"_xABCD_ _xabcd_", "_x005F_xABCD_ _x005F_xabcd_"},
+        {"_x41_ _X0041_ _x004G_", "_x41_ _X0041_ _x004G_"},
+    };
+    XlsxWriter writer;
+    const XlsxWriter::Sheet sheet = writer.addSheet(QStringLiteral("S"));
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        writer.writeText(sheet, row, 0, QString::fromUtf8(cases[row].text));
+    }
+    writer.mergeRow(sheet, int(std::size(cases)), 0, 2, QStringLiteral("_x0041_"), XlsxCellStyle{});
+    const QByteArray bytes = writer.bytes();
+
+    vxlsx::ZipPackage package(bytes);
+    QByteArray parts;
+    for (int i = 0; i < package.entries().size(); ++i) {
+        parts += package.read(i);
+    }
+    const vxlsx::XlsxWorkbook read = vxlsx::readXlsxWorkbook(bytes);
+    ASSERT_EQ(read.sheets.size(), 1);
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].text);
+        EXPECT_TRUE(parts.contains(QByteArray(">") + cases[row].stored + "<"));
+        EXPECT_EQ(read.sheets.at(0).row(row).value(0).value_or(vxlsx::XlsxCell{}).text,
+                  QString::fromUtf8(cases[row].text));
+    }
+    EXPECT_EQ(read.sheets.at(0).row(int(std::size(cases))).value(0).value_or(vxlsx::XlsxCell{}).text,
+              QStringLiteral("_x0041_"));
 }
