@@ -150,6 +150,38 @@ TEST_F(AidDaoTest, SetScopeKeepsEachExistingFamilyOnceUnderTheClampedDate) {
     EXPECT_EQ(scopedIds(AidScopeFilter::all, QStringLiteral("2025-03-02")), everyFamily);
 }
 
+// Families 2 (received) and 5 (paid) are marked under the distribution; 6 has a row without a
+// mark, 3 a receipt under another date. A new scope that leaves 2 and 5 out keeps them.
+TEST_F(AidDaoTest, ANewScopeKeepsTheFamiliesThatReceivedOrPaid) {
+    await(targetDao.setScope(aidType, kDay, {1, 2, 5, 6}));
+    await(scopeDao.markReceived(kDay, aidType, 2, true));
+    await(scopeDao.markPaid(kDay, aidType, 5, true));
+    await(scopeDao.ensureRowExists(kDay, aidType, 6));
+    await(scopeDao.markReceived(QStringLiteral("2025-03-02"), aidType, 3, true));
+    const struct {
+        QVector<qint64> given;
+        int scopeSize;
+        QVector<qint64> listed;  // in name order
+    } cases[] = {
+        {{1, 4, 4}, 4, {2, 4, 5, 1}},
+        {{2}, 2, {2, 5}},
+        {{5, 2, 7}, 3, {7, 2, 5}},
+        // Nothing that exists: the scope is empty, so every family is listed.
+        {{404}, 0, everyFamily},
+        {{}, 0, everyFamily},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            ::testing::PrintToString(std::vector<qint64>(c.given.begin(), c.given.end())));
+        EXPECT_EQ(await(targetDao.setScope(aidType, QStringLiteral(" 2025-03-01T08:00"), c.given)),
+                  c.scopeSize);
+        EXPECT_EQ(fixture.count(QStringLiteral("AidTarget")), c.scopeSize);
+        EXPECT_EQ(scopedIds(), c.listed);
+        EXPECT_EQ(scopedIds(AidScopeFilter::received), (QVector<qint64>{2}));
+        EXPECT_EQ(scopedIds(AidScopeFilter::paid), (QVector<qint64>{5}));
+    }
+}
+
 TEST_F(AidDaoTest, ReplacingTheScopeRefreshesTheLiveListAlsoWhenItEndsEmpty) {
     std::optional<QVector<ScopedFamilyAidStatus>> latest;
     auto sub = scopeDao.watchScopedFamilies(kDay, aidType, AidScopeFilter::all)

@@ -58,20 +58,31 @@ TEST(AidSearchKey, FoldsAsTheListSearchNeeds) {
     }
 }
 
-TEST(AidPaidFeesLine, ShortestFormWithAFraction) {
+TEST(AidPaidFeesLine, WholeAgorotInTheShortestFormWithAFraction) {
+    const struct {
+        qint64 paid;
+        double fee;
+        const char* line;
+    } cases[] = {
+        {3, 10.5, "إجمالي الرسوم المدفوعة: 31.5 شيكل"},
+        {3, 10, "إجمالي الرسوم المدفوعة: 30.0 شيكل"},
+        {3, 0.1, "إجمالي الرسوم المدفوعة: 0.3 شيكل"},
+        {7, 0.7, "إجمالي الرسوم المدفوعة: 4.9 شيكل"},
+        {3, 0.333, "إجمالي الرسوم المدفوعة: 1.0 شيكل"},
+        {0, 12.5, "إجمالي الرسوم المدفوعة: 0.0 شيكل"},
+        {100000, 10, "إجمالي الرسوم المدفوعة: 1000000.0 شيكل"},
+        {20000, 12.35, "إجمالي الرسوم المدفوعة: 247000.0 شيكل"},
+        {3, 1.25, "إجمالي الرسوم المدفوعة: 3.75 شيكل"},
+    };
     AidType fee;
     fee.hasFee = true;
-    fee.feeAmount = 10.5;
+    for (const auto& c : cases) {
+        fee.feeAmount = c.fee;
+        EXPECT_EQ(AidDistributionScreen::_paidFeesLine(fee, c.paid), QString::fromUtf8(c.line))
+            << c.paid << " x " << c.fee;
+    }
     AidType free;
     free.feeAmount = 10.5;
-    EXPECT_EQ(AidDistributionScreen::_paidFeesLine(fee, 3),
-              QStringLiteral("إجمالي الرسوم المدفوعة: 31.5 شيكل"));
-    fee.feeAmount = 10;
-    EXPECT_EQ(AidDistributionScreen::_paidFeesLine(fee, 3),
-              QStringLiteral("إجمالي الرسوم المدفوعة: 30.0 شيكل"));
-    fee.feeAmount = 0.1;
-    EXPECT_EQ(AidDistributionScreen::_paidFeesLine(fee, 3),
-              QStringLiteral("إجمالي الرسوم المدفوعة: 0.30000000000000004 شيكل"));
     EXPECT_EQ(AidDistributionScreen::_paidFeesLine(free, 3),
               QStringLiteral("إجمالي الرسوم المدفوعة: —"));
     EXPECT_EQ(AidDistributionScreen::_paidFeesLine(std::nullopt, 3),
@@ -306,7 +317,8 @@ TEST_F(AidScreenTest, HandOverWithTheShellTabAliveIsAppliedOnce) {
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return !app_.container().read(pendingAidScopeFamilyIdsProvider); }));
     AppHarness::settle();
-    EXPECT_EQ(app_.messageText(), QStringLiteral("تم استقبال نطاق من الشاشة الرئيسية: 3 عائلة."));
+    // The families of the new scope, each once.
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم استقبال نطاق من الشاشة الرئيسية: 2 عائلة."));
     EXPECT_EQ(setScopes, 1);
     const auto rows = db().connection().select(
         QStringLiteral("SELECT family_id FROM AidTarget WHERE aid_type_id = ? ORDER BY family_id"),
@@ -340,6 +352,97 @@ TEST_F(AidScreenTest, FailedHandOverStaysPendingAndIsNotRetriedByRebuilds) {
     }
     EXPECT_EQ(attempts, after);
     EXPECT_TRUE(app_.container().read(pendingAidScopeFamilyIdsProvider).has_value());
+}
+
+// Two families received and paid under the type, a third paid only; a hand-over and then a
+// filter leave them out. They stay in the scope: the list, its filters, the export and the paid
+// total go on speaking of the same families, and the messages count the new scope.
+TEST_F(AidScreenTest, ANewScopeKeepsWhoReceivedOrPaid) {
+    const QVector<qint64> ids = seedFamilies(5);
+    const qint64 type = seedType(QStringLiteral("طرد"), true, 10);
+    const QString day = QStringLiteral("2026-12-16");
+    AidDistributionScopeDao dao(db());
+    for (qint64 id : {ids[0], ids[1], ids[2]}) {
+        testsupport::await(dao.markPaid(day, type, id, true));
+    }
+    testsupport::await(dao.markReceived(day, type, ids[0], true));
+    testsupport::await(dao.markReceived(day, type, ids[1], true));
+    AidDistributionScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pageHeader(screen).isEmpty(); }));
+
+    app_.container().setState(pendingAidScopeFamilyIdsProvider,
+                              std::optional<QVector<qint64>>(QVector<qint64>{ids[3], ids[3]}));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return app_.messageText() == QStringLiteral("تم استقبال نطاق من الشاشة الرئيسية: 4 عائلة.");
+    })) << app_.messageText().toStdString();
+    EXPECT_EQ(scopeOf(type), (QVector<qint64>{ids[0], ids[1], ids[2], ids[3]}));
+    const auto agree = [&](int listed, int received, int paid, int paidTotal) {
+        testsupport::chooseNamed(screen, QStringLiteral("aidScopeFilterField"),
+                                 QStringLiteral("الجميع"));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return pageHeader(screen) == QStringLiteral("عرض 1–%1 من %1").arg(listed);
+        })) << pageHeader(screen).toStdString();
+        testsupport::chooseNamed(screen, QStringLiteral("aidScopeFilterField"),
+                                 QStringLiteral("من استلم"));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return pageHeader(screen) == QStringLiteral("عرض 1–%1 من %1").arg(received);
+        })) << pageHeader(screen).toStdString();
+        testsupport::chooseNamed(screen, QStringLiteral("aidScopeFilterField"),
+                                 QStringLiteral("من دفع"));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return pageHeader(screen) == QStringLiteral("عرض 1–%1 من %1").arg(paid);
+        })) << pageHeader(screen).toStdString();
+        EXPECT_EQ(text(screen, "aidPaidFeesLine"),
+                  QStringLiteral("إجمالي الرسوم المدفوعة: %1.0 شيكل").arg(paidTotal));
+        testsupport::chooseNamed(screen, QStringLiteral("aidScopeFilterField"),
+                                 QStringLiteral("الجميع"));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return pageHeader(screen) == QStringLiteral("عرض 1–%1 من %1").arg(listed);
+        }));
+    };
+    agree(4, 2, 3, 30);
+
+    // The filter now matches the fifth family only.
+    testsupport::await(db().connection().execute(
+        QStringLiteral("UPDATE Family SET housing_status = 'شقة' WHERE id = ?"), {ids[4]}));
+    FilterStateModel model;
+    model.housingStatus = QStringLiteral("شقة");
+    app_.container().notifier(filterStateProvider)
+        .setState(std::make_shared<const FilterStateModel>(model));
+    testsupport::clickNamed(screen, QStringLiteral("aidApplyScopeButton"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return app_.messageText() == QStringLiteral("تم تحديث نطاق الدفعة على 4 عائلة.");
+    })) << app_.messageText().toStdString();
+    EXPECT_EQ(scopeOf(type), (QVector<qint64>{ids[0], ids[1], ids[2], ids[4]}));
+    agree(4, 2, 3, 30);
+
+    // The export holds the same families as the list.
+    auto dialogs = std::make_shared<testsupport::ScriptedFileDialogs>();
+    auto names = std::make_shared<ScriptedFileNamePrompt>();
+    app_.container().setState(fileDialogsProvider, std::shared_ptr<vfiles::FileDialogs>(dialogs));
+    app_.container().setState(excelFileNamePromptProvider,
+                              std::shared_ptr<ExcelFileNamePrompt>(names));
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("aid.xlsx"));
+    names->answer(QStringLiteral("تصدير"));
+    dialogs->answer(path);
+    testsupport::clickNamed(screen, QStringLiteral("aidExportButton"));
+    QDialog* columns = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QDialog* d : screen->findChildren<QDialog*>(QStringLiteral("aidExportColumnsDialog"))) {
+            columns = d->isVisible() ? d : columns;
+        }
+        return columns != nullptr;
+    }));
+    testsupport::clickNamed(columns, QStringLiteral("aidExportColumnsExport"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.messageText() == QStringLiteral("تم حفظ ملف التصدير."); }))
+        << app_.messageText().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const vxlsx::XlsxWorkbook book = vxlsx::readXlsxWorkbook(file.readAll());
+    ASSERT_EQ(book.sheets.size(), 1);
+    EXPECT_EQ(book.sheets[0].rowCount(), 2 + 4);
 }
 
 TEST_F(AidScreenTest, FeeCardsAndSingleMarks) {

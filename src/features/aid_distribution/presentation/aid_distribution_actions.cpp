@@ -187,7 +187,7 @@ void AidDistributionScreen::_addAidType(const QString& typedName, bool hasFee,
                 };
                 _actions->run(
                     targets->setScope(id, date, distinctIds(*pending)), this,
-                    [this, claim, finish] {
+                    [this, claim, finish](int) {
                         claim->succeeded();
                         _container.setState(pendingAidScopeFamilyIdsProvider,
                                             std::optional<QVector<qint64>>());
@@ -200,8 +200,8 @@ void AidDistributionScreen::_addAidType(const QString& typedName, bool hasFee,
             _actions->run(
                 families, this,
                 [this, targets, id, date, prefix, finish, done](const QVector<Family>& all) {
-                    _actions->run(targets->setScope(id, date, idsOf(all)), this, finish, prefix,
-                                  done);
+                    _actions->run(targets->setScope(id, date, idsOf(all)), this,
+                                  [finish](int) { finish(); }, prefix, done);
                 },
                 prefix, done);
         },
@@ -229,10 +229,10 @@ void AidDistributionScreen::_applyScopeFromFilters() {
     _actions->run(
         _container.read(filterQueriesProvider)->runFilteredFamilies(*model), this,
         [this, typeId, date, prefix, done](const QVector<Family>& families) {
-            const QVector<qint64> ids = idsOf(families);
             _actions->run(
-                _container.read(aidTargetDaoProvider)->setScope(*typeId, *date, ids), this,
-                [this, count = ids.size(), done] {
+                _container.read(aidTargetDaoProvider)->setScope(*typeId, *date, idsOf(families)),
+                this,
+                [this, done](int count) {
                     _show(QStringLiteral("تم تحديث نطاق الدفعة على ") + QString::number(count) +
                           QStringLiteral(" عائلة."));
                     done();
@@ -273,12 +273,12 @@ void AidDistributionScreen::_tryApplyPendingScope(
                 _container.read(aidTargetDaoProvider)
                     ->setScope(attempt.typeId, attempt.date, attempt.ids),
                 this,
-                [this, attempt, released] {
+                [this, released](int count) {
                     released(true);
                     _container.setState(pendingAidScopeFamilyIdsProvider,
                                         std::optional<QVector<qint64>>());
                     _show(QStringLiteral("تم استقبال نطاق من الشاشة الرئيسية: ") +
-                          QString::number(attempt.ids.size()) + QStringLiteral(" عائلة."));
+                          QString::number(count) + QStringLiteral(" عائلة."));
                 },
                 QStringLiteral("فشل استقبال نطاق الشاشة الرئيسية: "),
                 [released] { released(false); });

@@ -28,9 +28,9 @@ QString AidTargetDao::clampDate10(const QString& date) {
     return trimmed.size() >= 10 ? trimmed.left(10) : trimmed;
 }
 
-QFuture<void> AidTargetDao::setScope(qint64 aidTypeId, QString date, QVector<qint64> familyIds) {
-    return db_.connection().transaction<void>([db = &db_, aidTypeId, date = clampDate10(date),
-                                               familyIds = std::move(familyIds)](vsql::Session& s) {
+QFuture<int> AidTargetDao::setScope(qint64 aidTypeId, QString date, QVector<qint64> familyIds) {
+    return db_.connection().transaction<int>([db = &db_, aidTypeId, date = clampDate10(date),
+                                              familyIds = std::move(familyIds)](vsql::Session& s) {
         s.execute(QStringLiteral("DELETE FROM AidTarget WHERE aid_type_id = ? AND date = ?"),
                   {aidTypeId, date});
         // Plain SQL reports nothing by itself; without this a scope emptied here would
@@ -40,20 +40,41 @@ QFuture<void> AidTargetDao::setScope(qint64 aidTypeId, QString date, QVector<qin
         }
         const QVector<qint64> ids = distinctInOrder(familyIds);
         if (ids.isEmpty()) {
-            return;
+            return 0;
         }
         const vsql::ResultSet existing = s.select(
             QStringLiteral("SELECT id FROM Family WHERE id IN (SELECT value FROM json_each(?))"),
             {idListJson(ids)});
         if (existing.isEmpty()) {
-            return;
+            return 0;
+        }
+        QVector<qint64> scope;
+        QSet<qint64> inScope;
+        scope.reserve(existing.size());
+        for (const vsql::ResultRow& row : existing) {
+            const qint64 id = row.value(QStringLiteral("id")).toInt();
+            scope.append(id);
+            inScope.insert(id);
+        }
+        // A family that already received or paid stays, so the list, its export and the
+        // paid total keep speaking of the same families.
+        const vsql::ResultSet marked = s.select(
+            QStringLiteral("SELECT DISTINCT family_id FROM aid_distribution WHERE aid_type_id = ? "
+                           "AND aid_date = ? AND (received = 1 OR paid_fee = 1) "
+                           "ORDER BY family_id"),
+            {aidTypeId, date});
+        for (const vsql::ResultRow& row : marked) {
+            const qint64 id = row.value(QStringLiteral("family_id")).toInt();
+            if (!inScope.contains(id)) {
+                scope.append(id);
+                inScope.insert(id);
+            }
         }
         s.batch([&] {
-            for (const vsql::ResultRow& row : existing) {
-                s.insert(db->aidTargets(),
-                         AidTargetsCompanion::insert(aidTypeId, date,
-                                                     row.value(QStringLiteral("id")).toInt()));
+            for (qint64 id : std::as_const(scope)) {
+                s.insert(db->aidTargets(), AidTargetsCompanion::insert(aidTypeId, date, id));
             }
         });
+        return static_cast<int>(scope.size());
     });
 }
