@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QPromise>
 
 #include "platform/async/when_finished.h"
@@ -30,8 +31,10 @@ std::optional<FieldValue> readField(const QJsonObject& typed) {
     if (typed.contains(QLatin1String("doubleValue"))) {
         const QJsonValue value = typed.value(QLatin1String("doubleValue"));
         // The REST form writes NaN and the infinities as strings.
-        const QString text = value.isDouble() ? QString::number(value.toDouble(), 'g', 17)
-                                              : value.toString();
+        const QString text =
+            value.isDouble()
+                ? QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest)
+                : value.toString();
         return FieldValue{FieldValue::Kind::Text, false, text};
     }
     for (const char* key : {"stringValue", "integerValue", "timestampValue", "referenceValue",

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
@@ -43,7 +44,9 @@ ManifestText textOf(const QJsonValue& value) {
         case QJsonValue::Bool:
             return {true, value.toBool() ? QStringLiteral("true") : QStringLiteral("false")};
         case QJsonValue::Double:
-            return {true, QString::number(value.toDouble(), 'g', 17)};
+            // The shortest decimal that reads back as the same number: 1.1, not
+            // 1.1000000000000001, which would compare as a later version.
+            return {true, QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest)};
         default:
             return {false, std::nullopt};
     }

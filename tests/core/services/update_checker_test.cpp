@@ -150,6 +150,10 @@ TEST_F(UpdateCheckTest, ManifestValuesAsTheRulesRead) {
     };
     const Case cases[] = {
         {R"({"version":2})", nullptr, "الإصدار: 2"},
+        {R"({"version":1.1})", nullptr, "الإصدار: 1.1"},
+        {R"({"version":2.50})", nullptr, "الإصدار: 2.5"},
+        {R"({"version":1e1})", nullptr, "الإصدار: 10"},
+        {R"({"version":1.0})", "أنت على آخر إصدار.", nullptr},
         {R"({"version":"1.0.1+7"})", "أنت على آخر إصدار.", nullptr},
         {R"({"version":"1.0"})", "أنت على آخر إصدار.", nullptr},
         {R"({"version":{"v":"2"}})", "تعذر قراءة معلومات التحديث من السيرفر.", nullptr},

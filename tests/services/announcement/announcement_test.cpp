@@ -81,6 +81,8 @@ TEST_F(AnnouncementTest, TypedFieldsReadAsTheRulesSay) {
          AppAnnouncement{QStringLiteral("a"), alert, QStringLiteral("b")}},
         {R"("active":{"booleanValue":true},"id":{"integerValue":"7"},"title":{"nullValue":null},"body":{"doubleValue":2.5})",
          AppAnnouncement{QStringLiteral("7"), alert, QStringLiteral("2.5")}},
+        {R"("active":{"booleanValue":true},"id":{"doubleValue":2},"title":{"doubleValue":0.3},"body":{"doubleValue":1.1})",
+         AppAnnouncement{QStringLiteral("2"), QStringLiteral("0.3"), QStringLiteral("1.1")}},
         {R"("active":{"booleanValue":true},"id":{"nullValue":null},"body":{"stringValue":"b"})",
          std::nullopt},
         {R"("active":{"booleanValue":true},"id":{"stringValue":"  "},"body":{"stringValue":"b"})",

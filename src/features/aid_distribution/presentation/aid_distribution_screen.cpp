@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <charconv>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -71,13 +70,12 @@ QString _date10(const QString& text) {
     return trimmed.size() >= 10 ? trimmed.left(10) : trimmed;
 }
 
-// The shortest text that reads back to the same double, with a fractional part always.
-QString shortestDecimal(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
-        !text.contains(QLatin1Char('n')) && !text.contains(QLatin1Char('i'))) {
+// An amount of shekels in whole agorot, as the shortest decimal that reads back to it, with a
+// fractional part always: 3 × 0.1 is 0.3, 3 × 10 is 30.0.
+QString shekelAmount(double value) {
+    const double cents = std::round(value * 100) / 100;
+    QString text = QString::number(cents == 0 ? 0.0 : cents, 'f', QLocale::FloatingPointShortest);
+    if (std::isfinite(cents) && !text.contains(QLatin1Char('.'))) {
         text += QStringLiteral(".0");
     }
     return text;
@@ -866,7 +864,7 @@ QString AidDistributionScreen::_paidFeesLine(const std::optional<AidType>& aidTy
         return QStringLiteral("إجمالي الرسوم المدفوعة: —");
     }
     return QStringLiteral("إجمالي الرسوم المدفوعة: ") +
-           shortestDecimal(double(paidCount) * aidType->feeAmount) + QStringLiteral(" شيكل");
+           shekelAmount(double(paidCount) * aidType->feeAmount) + QStringLiteral(" شيكل");
 }
 
 std::optional<double> AidDistributionScreen::_parseFee(const QString& text) {
