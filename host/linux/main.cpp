@@ -5,8 +5,10 @@
 #include "engine/project_settings.h"
 #include "host/linux/command_line.h"
 #include "host/linux/host_window.h"
+#include "host/linux/process_signals.h"
 
 int main(int argc, char** argv) {
+    ignoreFileSizeSignal();
     const QStringList arguments = commandLineArgumentsUtf8(argc, argv);
     vengine::Application app(argc, argv);
 
