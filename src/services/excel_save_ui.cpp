@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "platform/async/when_finished.h"
+#include "src/services/program_data_files.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ void writeExcelFile(const QString& path, const QByteArray& bytes) {
     const auto failed = [&path] {
         return ExcelSaveError(QStringLiteral("تعذر حفظ الملف: ") + QFileInfo(path).fileName());
     };
+    if (isProgramDataFile(path)) {
+        throw ExcelSaveError(QStringLiteral("لا يمكن الحفظ فوق ملفات بيانات البرنامج."));
+    }
     QSaveFile file(path);
     // A save that cannot take the temporary file's way must fail, not truncate the old file.
     file.setDirectWriteFallback(false);

@@ -37,7 +37,8 @@ QFuture<std::optional<QString>> pickExcelSavePath(const ExcelSaveDialogs& dialog
 
 // Writes the bytes as the file's whole new content through a temporary file that replaces it
 // only once every byte is on disk. Throws ExcelSaveError ("تعذر حفظ الملف: " and the file's
-// name) and leaves the old file as it was.
+// name) and leaves the old file as it was; refuses, writing nothing, a path that reaches one of
+// the program's own data files ("لا يمكن الحفظ فوق ملفات بيانات البرنامج.").
 void writeExcelFile(const QString& path, const QByteArray& bytes);
 
 // The save step of a built workbook: waits for the build (its failure comes through before any

@@ -3,9 +3,15 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QStandardPaths>
+#include <unistd.h>
 
 #include "platform/xlsx/xlsx_reader.h"
 #include "src/core/widgets/excel_name_dialog.h"
+#include "src/core/services/app_settings.h"
+#include "src/data/local/db/app_database.h"
 #include "src/services/excel_export_service.h"
 #include "src/core/utils/bidi_text.h"
 #include "tests/features/import_export/import_export_screen_fixture.h"
@@ -120,6 +126,92 @@ TEST_F(ExportScreenTest, ASecondTapWhileTheExportRunsDoesNothing) {
     ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy(); }));
     EXPECT_EQ(messageIn(screen()), QStringLiteral("تم إلغاء التصدير."));
     EXPECT_TRUE(button->isEnabled());
+}
+
+// The save dialog pointed at the program's own files, directly or by another way to the same
+// file: each save is refused with its sentence and every one of those files stays as it was.
+TEST_F(ExportScreenTest, ASaveOverTheProgramsOwnFilesIsRefusedAndWritesNothing) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString database = QDir(data).filePath(QString::fromUtf8(AppDatabase::kFileName));
+    const QString prefs = vprefs::PreferencesStore::defaultFilePath();
+    const QString conf = AppSettings::userFilePath();
+    app_.store()->setString(QStringLiteral("app_profile_prefs.camp_name"), QStringLiteral("مخيم"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(conf).path()));
+    {
+        QFile file(conf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[update]\nbase_url=https://updates.example.org\n");
+    }
+    ASSERT_TRUE(QFileInfo::exists(database));
+    ASSERT_TRUE(QFileInfo::exists(prefs));
+    const QStringList own = {database,
+                             database + QStringLiteral("-journal"),
+                             database + QStringLiteral("-wal"),
+                             database + QStringLiteral("-shm"),
+                             prefs,
+                             conf};
+    const auto contents = [&] {
+        QStringList out;
+        for (const QString& path : own) {
+            QFile file(path);
+            out << (file.open(QIODevice::ReadOnly)
+                        ? QString::fromLatin1(
+                              QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                  .toHex())
+                        : QStringLiteral("<absent>"));
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string before = contents();
+
+    // Other ways to the same files: links (one to a file not there yet), "..", a linked folder
+    // followed by "..", and a second name of the database.
+    ASSERT_TRUE(QDir(data).mkpath(QStringLiteral("sub/deeper")));
+    const QString viaLink = dir_.filePath(QStringLiteral("link.xlsx"));
+    const QString viaLinkToAbsent = dir_.filePath(QStringLiteral("journal.xlsx"));
+    const QString linkedFolder = dir_.filePath(QStringLiteral("folder"));
+    const QString hardLink = dir_.filePath(QStringLiteral("second-name.xlsx"));
+    ASSERT_EQ(::symlink(database.toLocal8Bit().constData(), viaLink.toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink((database + QStringLiteral("-journal")).toLocal8Bit().constData(),
+                        viaLinkToAbsent.toLocal8Bit().constData()),
+              0);
+    ASSERT_EQ(::symlink(QDir(data).filePath(QStringLiteral("sub/deeper")).toLocal8Bit().constData(),
+                        linkedFolder.toLocal8Bit().constData()),
+              0);
+    const bool hardLinked =
+        ::link(database.toLocal8Bit().constData(), hardLink.toLocal8Bit().constData()) == 0;
+    QStringList targets = own;
+    targets << viaLink << viaLinkToAbsent
+            << QDir(data).filePath(QStringLiteral("sub/../") + QString::fromUtf8(AppDatabase::kFileName))
+            << linkedFolder + QStringLiteral("/../../") + QFileInfo(prefs).fileName()
+            << linkedFolder + QStringLiteral("/../../") + QFileInfo(database).fileName() +
+                   QStringLiteral("-wal");
+    if (hardLinked) {
+        targets << hardLink;
+    }
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        dialogs_->answer(target);
+        clickNamed(screen(), QStringLiteral("exportColumnsExport"));
+        ExcelNameDialog* name = nameDialog();
+        ASSERT_NE(name, nullptr);
+        testsupport::click(name->confirmButton());
+        ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy(); }));
+        EXPECT_EQ(messageIn(screen()), QStringLiteral("لا يمكن الحفظ فوق ملفات بيانات البرنامج."));
+        EXPECT_EQ(contents(), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(viaLinkToAbsent));
+    EXPECT_EQ(familyCount(), 2);
+
+    // A file of the user's beside them is saved as ever.
+    const QString mine = QDir(data).filePath(QStringLiteral("sub/families.xlsx"));
+    dialogs_->answer(mine);
+    clickNamed(screen(), QStringLiteral("exportColumnsExport"));
+    ExcelNameDialog* name = nameDialog();
+    ASSERT_NE(name, nullptr);
+    testsupport::click(name->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy(); }));
+    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ الملف: ") + mine);
 }
 
 }  // namespace
