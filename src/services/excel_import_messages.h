@@ -25,6 +25,9 @@ inline const QString kNoSheets = QStringLiteral("الملف لا يحتوي عل
 inline const QString kNoHeaderRow = QStringLiteral("لم يتم العثور على صف العناوين.");
 inline const QString kSheetMissing = QStringLiteral("الورقة المحددة غير موجودة.");
 
+inline const QString kStoppedDiskFull =
+    QStringLiteral("توقف الاستيراد: لا توجد مساحة كافية على القرص.");
+
 inline constexpr int kMaxSheetRows = 15000;
 inline constexpr int kMaxSheetColumns = 256;
 inline constexpr qint64 kMaxSheetCells = 600000;

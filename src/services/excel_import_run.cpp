@@ -12,6 +12,7 @@
 
 #include "platform/async/failure.h"
 #include "platform/async/when_finished.h"
+#include "src/core/errors/failure_explanation.h"
 #include "src/core/errors/rule_error.h"
 #include "src/core/utils/digits.h"
 #include "src/services/excel_import_messages.h"
@@ -731,6 +732,9 @@ class ExcelImportService::ImportRun : public AsyncRun<ExcelImportReport> {
             *plan.bundle, *plan.existingFamilyId, mappedFields_);
         continueWith(written, [this, plan = std::move(plan)](QFuture<void> done) {
             if (const std::exception_ptr failure = failureOf(done)) {
+                if (stopsTheImport(failure)) {
+                    return;
+                }
                 report_.errorRows << ExcelImportErrorRow{
                     plan.rowIndex + 1, vasync::failureMessage(failure), plan.cells};
             } else {
@@ -753,7 +757,10 @@ class ExcelImportService::ImportRun : public AsyncRun<ExcelImportReport> {
         }
         continueWith(repository_->importFamilyBundlesBatch(bundles),
                      [this, batch, then = std::move(then)](QFuture<void> done) mutable {
-                         if (failureOf(done)) {
+                         if (const std::exception_ptr failure = failureOf(done)) {
+                             if (stopsTheImport(failure)) {
+                                 return;
+                             }
                              replay(batch, 0, std::move(then));
                              return;
                          }
@@ -774,6 +781,9 @@ class ExcelImportService::ImportRun : public AsyncRun<ExcelImportReport> {
                      [this, batch, index, then = std::move(then)](QFuture<void> done) mutable {
                          const PendingCreate& p = batch->at(index);
                          if (const std::exception_ptr failure = failureOf(done)) {
+                             if (stopsTheImport(failure)) {
+                                 return;
+                             }
                              report_.errorRows << ExcelImportErrorRow{
                                  p.rowIndex + 1, vasync::failureMessage(failure), p.cells};
                          } else {
@@ -781,6 +791,20 @@ class ExcelImportService::ImportRun : public AsyncRun<ExcelImportReport> {
                          }
                          replay(batch, index + 1, std::move(then));
                      });
+    }
+
+    // A full disk (or file-size limit) fails every later write too: the import ends here as a
+    // stop does, keeping the batches committed so far, instead of turning each remaining row
+    // into an error row. True when it ended.
+    bool stopsTheImport(const std::exception_ptr& failure) {
+        if (failureKindOf(failure) != FailureKind::DiskFull) {
+            return false;
+        }
+        pending_.clear();
+        report_.cancelled = true;
+        report_.stoppedDiskFull = true;
+        finishReport();
+        return true;
     }
 
     static std::exception_ptr failureOf(QFuture<void>& done) {

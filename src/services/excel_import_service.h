@@ -92,6 +92,9 @@ struct ExcelImportReport {
     int skippedCorrupt = 0;
     int skippedByMode = 0;
     bool cancelled = false;
+    // The import stopped, as a stop would, because the disk or the file-size limit was full;
+    // cancelled is set too. Only what was committed before is in the register.
+    bool stoppedDiskFull = false;
     QVector<ExcelImportErrorRow> errorRows;
     QStringList headerLabels;
 };

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "platform/async/failure.h"
+#include "src/core/errors/failure_explanation.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ ImportFileFailure classifyImportError(const std::exception_ptr& error) {
         return ImportFileFailure{kind, std::move(title), std::move(message), offerTemplate, text};
     };
 
+    // Nothing about the workbook: the disk (or the file-size limit) is full.
+    if (failureKindOf(error) == FailureKind::DiskFull) {
+        return explained(ImportFileFailureKind::diskFull,
+                         QStringLiteral("لا توجد مساحة كافية على القرص"),
+                         failureExplanation(FailureKind::DiskFull), false);
+    }
     if (containsAny(lower, {u"حجم ملف", u"ضخم"})) {
         return explained(
             ImportFileFailureKind::tooLarge, QStringLiteral("الملف كبير جداً"),

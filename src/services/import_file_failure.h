@@ -4,7 +4,7 @@
 #include <exception>
 #include <optional>
 
-enum class ImportFileFailureKind { tooLarge, corrupt, parseError, unknown };
+enum class ImportFileFailureKind { tooLarge, corrupt, parseError, diskFull, unknown };
 
 // A failure of the import as the user is told it: a short title, an explanation with advice,
 // whether to offer the import template, and the failure's own text.

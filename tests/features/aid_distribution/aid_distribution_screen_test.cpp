@@ -445,6 +445,33 @@ TEST_F(AidScreenTest, ANewScopeKeepsWhoReceivedOrPaid) {
     EXPECT_EQ(book.sheets[0].rowCount(), 2 + 4);
 }
 
+// A single mark on a full disk (SQLite's page limit gives the same SQLITE_FULL) is not taken as
+// done: the failure line tells why, and the card stays as stored.
+TEST_F(AidScreenTest, ASingleMarkOnAFullDiskSaysSo) {
+    seedFamilies(1);
+    seedType(QStringLiteral("طرد"), true, 10);
+    AidDistributionScreen* screen = open();
+    auto receive = [&] { return screen->findChild<QPushButton*>(QStringLiteral("aidReceiveButton")); };
+    auto pay = [&] { return screen->findChild<QPushButton*>(QStringLiteral("aidPayButton")); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pay() && pay()->isVisibleTo(screen); }));
+    // The file may not grow any more (the limit cannot go below its pages), and the mark's row
+    // takes room the file does not have: the trigger makes its write long, as a fuller register
+    // would. SQLite itself refuses it with SQLITE_FULL.
+    testsupport::await(db().connection().execute(QStringLiteral(
+        "CREATE TEMP TRIGGER long_mark AFTER INSERT ON aid_distribution BEGIN "
+        "UPDATE Family SET notes = hex(zeroblob(100000)); END")));
+    testsupport::await(db().connection().execute(QStringLiteral("PRAGMA max_page_count = 1")));
+    testsupport::click(pay());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return app_.messageText().startsWith(QStringLiteral(
+            "لا توجد مساحة كافية لحفظ البيانات؛ أفرغ مساحة على القرص ثم أعد المحاولة."));
+    })) << app_.messageText().toStdString();
+    EXPECT_TRUE(app_.messageText().contains(QStringLiteral("database or disk is full")));
+    AppHarness::settle();
+    EXPECT_EQ(pay()->text(), QStringLiteral("دفع"));
+    EXPECT_EQ(receive()->text(), QStringLiteral("ادفع أولاً"));
+}
+
 TEST_F(AidScreenTest, FeeCardsAndSingleMarks) {
     seedFamilies(1);
     const qint64 type = seedType(QStringLiteral("طرد"), true, 10.5);

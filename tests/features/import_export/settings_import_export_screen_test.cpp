@@ -276,6 +276,35 @@ TEST_F(ImportScreenTest, TheBusyCardsStopEndsTheImportAndTheTextsSayItWasStopped
     EXPECT_FALSE(findNamed<QWidget>(screen(), QStringLiteral("importBusyBarrier"))->isVisible());
 }
 
+// The disk fills up part-way (SQLite's page limit gives the same SQLITE_FULL): the result card,
+// its dialog and the message bar say the import stopped for it, and no row is an error row.
+TEST_F(ImportScreenTest, AFullDiskStopsTheImportAndEveryTextSaysWhy) {
+    const QString path = workbook(QStringLiteral("families.xlsx"), familyRows(400));
+    vsql::Database& db = app_.container().read(appDatabaseProvider)->connection();
+    const qint64 pages =
+        testsupport::await(db.select(QStringLiteral("PRAGMA page_count"))).first().at(0).toInt();
+    testsupport::await(
+        db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 6)));
+    startImport(path);
+    confirmMappingAndStart();
+    QDialog* result = dialogNamed(QStringLiteral("importResultDialog"), 20000);
+    ASSERT_NE(result, nullptr);
+    const QString sentence = QStringLiteral("توقف الاستيراد: لا توجد مساحة كافية على القرص.");
+    const QString summary = screen()->resultText().value_or(QString());
+    EXPECT_TRUE(summary.startsWith(sentence + QLatin1Char('\n'))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("صفوف فيها أخطاء"))) << summary.toStdString();
+    EXPECT_EQ(messageIn(screen()), sentence);
+    EXPECT_EQ(labelText(result, QStringLiteral("importResultStopped")), sentence);
+    EXPECT_EQ(labelText(result, QStringLiteral("importResultErrorRows")), QStringLiteral("<none>"));
+    ASSERT_TRUE(screen()->lastReport().has_value());
+    const int created = screen()->lastReport()->created;
+    EXPECT_LT(created, 400);
+    EXPECT_EQ(created % 20, 0);
+    EXPECT_EQ(familyCount(), created);
+    clickNamed(result, QStringLiteral("importResultDone"));
+    ASSERT_TRUE(idle());
+}
+
 TEST_F(ImportScreenTest, ADamagedFileShowsTheFailureDialogAndRetryPicksAgain) {
     const QString path = writeFile(QStringLiteral("broken.xlsx"), QByteArray(4096, 'x'));
     startImport(path);

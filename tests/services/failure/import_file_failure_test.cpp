@@ -2,6 +2,9 @@
 #include <QString>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
+#include "platform/sqlite/sqlite_error.h"
 #include "platform/xlsx/utf8_text.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/zip_package.h"
@@ -45,6 +48,11 @@ const ImportFileFailure kUnknown{
     ImportFileFailureKind::unknown, QStringLiteral("فشل الاستيراد"),
     QStringLiteral("تعذر فتح الملف. جرّب حفظه كـ .xlsx أو استخدم قالب الاستيراد من التطبيق."), true,
     std::nullopt};
+
+const ImportFileFailure kDiskFull{
+    ImportFileFailureKind::diskFull, QStringLiteral("لا توجد مساحة كافية على القرص"),
+    QStringLiteral("لا توجد مساحة كافية لحفظ البيانات؛ أفرغ مساحة على القرص ثم أعد المحاولة."),
+    false, std::nullopt};
 
 ImportFileFailure withDetails(ImportFileFailure failure, const QString& details) {
     failure.details = details;
@@ -97,6 +105,12 @@ TEST(ImportFailureClassificationTest, EachFailureGetsItsExplanation) {
         {"no header row", failureOf(RuleError(kNoHeaderRow)), kUnknown, ex + kNoHeaderRow},
         {"sheet missing", failureOf(RuleError(kSheetMissing)), kUnknown, ex + kSheetMissing},
         {"not an exception", failureOf(42), kUnknown, "Unknown error"},
+        {"disk full", failureOf(vsql::SqliteError(SQLITE_FULL, "database or disk is full")),
+         kDiskFull, "SqliteException(13): database or disk is full"},
+        {"file-size limit", failureOf(vsql::SqliteError(SQLITE_IOERR_WRITE, "disk I/O error")),
+         kDiskFull, "SqliteException(778): disk I/O error"},
+        {"another I/O error", failureOf(vsql::SqliteError(SQLITE_IOERR_READ, "disk I/O error")),
+         kUnknown, "SqliteException(266): disk I/O error"},
         {"the first rule that fits decides", failureOf(std::runtime_error("zip ضخم")), kTooLarge,
          "zip ضخم"},
     };

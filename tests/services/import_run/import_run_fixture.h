@@ -146,6 +146,18 @@ class ImportRunTest : public RepositoryTest {
         return rows.isEmpty() ? 0 : rows.first().at(0).toInt();
     }
 
+    // The service's connection may grow the file by `pages` pages more, and no further: a write
+    // past that fails with SQLITE_FULL, as on a full disk.
+    void limitServiceFileGrowth(int pages) {
+        const qint64 now =
+            await(serviceDb_->connection().select(QStringLiteral("PRAGMA page_count")))
+                .first()
+                .at(0)
+                .toInt();
+        await(serviceDb_->connection().execute(
+            QStringLiteral("PRAGMA max_page_count = %1").arg(now + pages)));
+    }
+
   private:
     // On the service's database worker, before the statement is prepared.
     void observe(const QString& sql) {

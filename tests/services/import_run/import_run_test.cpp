@@ -251,6 +251,51 @@ TEST_F(ImportRunTest, AStopAtTheReportForRowFiftyLeavesFortyWholeFamilies) {
               0);
 }
 
+// The disk fills up after a few batches (SQLite's page limit gives the same SQLITE_FULL): the
+// import ends there as a stop would, with the committed batches whole and no error row for the
+// rows it did not get to. Rows 2-11 update families already there, in place.
+TEST_F(ImportRunTest, AFullDiskStopsTheImportKeepingTheCommittedBatches) {
+    for (int i = 0; i < 10; ++i) {
+        familyWithHead(QString::number(300000000 + i));
+    }
+    const QString notes(2000, QLatin1Char('x'));
+    QVector<testsupport::XlsxTestRow> rows;
+    for (int i = 0; i < 10; ++i) {
+        rows << row({QStringLiteral("محدَّث %1").arg(i), QString::number(300000000 + i), {}, {},
+                     {}, {}, notes});
+    }
+    for (int i = 0; i < 120; ++i) {
+        rows << row({QStringLiteral("رب %1").arg(i), QString::number(400000000 + i), {},
+                     QStringLiteral("زوجة %1").arg(i), QString::number(450000000 + i), {}, notes});
+    }
+    const struct {
+        const char* name;
+        int pages;
+        bool someCreated;
+    } cases[] = {{"after some batches", 40, true}, {"at the first new family", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        limitServiceFileGrowth(c.pages);
+        const qint64 before = count(QStringLiteral("Family"));
+        const ExcelImportReport report = import(sheetFile(rows));
+        EXPECT_TRUE(report.stoppedDiskFull);
+        EXPECT_TRUE(report.cancelled);
+        EXPECT_TRUE(report.errorRows.isEmpty()) << report.errorRows.size();
+        EXPECT_EQ(report.rowsRead, 130);
+        EXPECT_EQ(report.created % 20, 0) << "whole batches only";
+        EXPECT_LT(report.created, 120);
+        EXPECT_EQ(report.created > 0, c.someCreated) << report.created;
+        EXPECT_EQ(count(QStringLiteral("Family")), before + report.created);
+        EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM Family f WHERE head_id LIKE '4%' "
+                                        "AND (SELECT COUNT(*) FROM Person p WHERE p.family_id "
+                                        "= f.id) <> 2"))
+                      .first()
+                      .at(0)
+                      .toInt(),
+                  0);
+    }
+}
+
 TEST_F(ImportRunTest, ReportsProgressInOrderAndLetsTheEventLoopTurnAfterEachReport) {
     QObject alive;
     QVector<ExcelImportProgress> reports;

@@ -6,15 +6,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <exception>
+#include <type_traits>
 
 #include "platform/async/when_finished.h"
+#include "src/core/errors/failure_explanation.h"
 #include "src/core/theme/app_colors.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/confirm_dialog.h"
 #include "src/core/widgets/elided_label.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
-#include "src/core/utils/bidi_text.h"
+#include "src/core/widgets/screen_action_runner.h"
 #include "src/features/aid_distribution/providers/aid_distribution_providers.h"
 
 namespace {
@@ -27,6 +31,26 @@ QIcon doneIcon() {
 }
 
 const QString kCannotCancel = QStringLiteral("لا يمكن إلغاء الدفع بعد تأكيد الاستلام.");
+
+// Whether the mark failed. A single mark says nothing of its failure (the list shows the marks
+// as stored), except of one the user can act on, a full disk or a database that is read-only
+// or held by another copy: its sentence is shown, so the mark is not taken as done.
+template <class T>
+bool markFailed(const QPointer<AidDistributionScreen>& screen, QFuture<T>& done) {
+    try {
+        done.waitForFinished();
+        if constexpr (!std::is_void_v<T>) {
+            (void)done.result();
+        }
+        return false;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (screen && failureKindOf(failure)) {
+            MessageBar::show(screen.data(), screen->actions()->failureLineOf(QString(), failure));
+        }
+        return true;
+    }
+}
 
 }  // namespace
 
@@ -176,8 +200,11 @@ void AidDistributionScreen::FamilyAidCard::_markReceived(bool value) {
     vasync::whenFinished(
         dao->markReceived(date, typeId, familyId, value), this,
         [this, screen, dao, date, typeId, familyId](QFuture<void> done) {
-            done.waitForFinished();
+            const bool failed = markFailed(screen, done);
             _onChanged();
+            if (failed) {
+                return;
+            }
             MessageBar::show(
                 screen, QStringLiteral("تم تأكيد الاستلام"),
                 MessageBar::Action{QStringLiteral("تراجع"),
@@ -230,8 +257,11 @@ void AidDistributionScreen::FamilyAidCard::_markPaid() {
     vasync::whenFinished(
         dao->markPaid(date, typeId, familyId, true), this,
         [this, screen, dao, date, typeId, familyId](QFuture<void> done) {
-            done.waitForFinished();
+            const bool failed = markFailed(screen, done);
             _onChanged();
+            if (failed) {
+                return;
+            }
             MessageBar::show(
                 screen, QStringLiteral("تم تسجيل الدفع"),
                 MessageBar::Action{
@@ -261,8 +291,12 @@ void AidDistributionScreen::FamilyAidCard::_cancelPayment() {
     const qint64 typeId = _aidTypeId;
     vasync::whenFinished(dao->cancelPaymentUnlessReceived(date, typeId, familyId()), this,
                          [this, screen, date, typeId](QFuture<bool> cancelled) {
-                             const bool done = cancelled.result();
+                             const bool failed = markFailed(screen, cancelled);
                              _onChanged();
+                             if (failed) {
+                                 return;
+                             }
+                             const bool done = cancelled.result();
                              if (screen) {
                                  screen->_show(done ? QStringLiteral("تم إلغاء الدفع")
                                                     : kCannotCancel);

@@ -9,6 +9,7 @@
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/features/import_export/presentation/import_dialog_frame.h"
+#include "src/services/excel_import_messages.h"
 
 namespace {
 
@@ -95,7 +96,9 @@ QFuture<bool> showImportOutcome(QWidget* screen, const ExcelSheetPreview& previe
     };
     line("Sheet", labelledValue(QStringLiteral("الورقة: "), preview.selectedSheetName));
     line("HeaderRow", count(QStringLiteral("صف العناوين: "), preview.headerRowIndex + 1));
-    if (report.cancelled) {
+    if (report.stoppedDiskFull) {
+        line("Stopped", excelimport::kStoppedDiskFull, "alert");
+    } else if (report.cancelled) {
         line("Stopped", QStringLiteral("تم إيقاف الاستيراد قبل اكتمال جميع الصفوف."), "notice");
     }
     line("RowsRead", count(QStringLiteral("الصفوف المقروءة: "), report.rowsRead));

@@ -32,6 +32,7 @@
 #include "src/features/import_export/presentation/import_failure_dialog.h"
 #include "src/features/import_export/presentation/import_mapping_dialog.h"
 #include "src/features/import_export/presentation/import_summary_dialogs.h"
+#include "src/services/excel_import_messages.h"
 #include "src/services/excel_import_service_provider.h"
 #include "src/services/import_file_failure.h"
 
@@ -45,10 +46,17 @@ QLabel* passive(QLabel* label) {
     return label;
 }
 
+// How an import ended, when it did not run to its end; `done` otherwise.
+QString stoppedOrDone(const ExcelImportReport& report, const QString& done) {
+    if (report.stoppedDiskFull) {
+        return excelimport::kStoppedDiskFull;
+    }
+    return report.cancelled ? QStringLiteral("تم إيقاف الاستيراد.") : done;
+}
+
 QString summaryOf(const ExcelSheetPreview& preview, const ExcelImportReport& report) {
     QStringList lines;
-    lines << (report.cancelled ? QStringLiteral("تم إيقاف الاستيراد.")
-                               : QStringLiteral("تمت عملية الاستيراد."));
+    lines << stoppedOrDone(report, QStringLiteral("تمت عملية الاستيراد."));
     lines << QStringLiteral("الورقة: ") + preview.selectedSheetName;
     lines << QStringLiteral("صف العناوين المكتشف: ") + QString::number(preview.headerRowIndex + 1);
     lines << QStringLiteral("الصفوف المقروءة: ") + QString::number(report.rowsRead);
@@ -746,8 +754,7 @@ void SettingsImportExportScreen::_finishImport(int run, const ExcelSheetPreview&
         _cancellation.reset();
     }
     _render();
-    MessageBar::show(this, report.cancelled ? QStringLiteral("تم إيقاف الاستيراد.")
-                                            : QStringLiteral("اكتمل الاستيراد."));
+    MessageBar::show(this, stoppedOrDone(report, QStringLiteral("اكتمل الاستيراد.")));
     vasync::whenFinished(_showImportResultDialog(preview, report), this,
                          [this, run](const QFuture<bool>& exportErrors) {
                              if (exportErrors.resultCount() > 0 && exportErrors.result()) {
