@@ -105,22 +105,30 @@ QFuture<std::optional<QString>> pickExcelSavePath(const ExcelSaveDialogs& dialog
 }
 
 void writeExcelFile(const QString& path, const QByteArray& bytes) {
-    const auto failed = [&path] {
-        return ExcelSaveError(QStringLiteral("تعذر حفظ الملف: ") + QFileInfo(path).fileName());
+    QSaveFile file(path);
+    const auto failed = [&path, &file] {
+        return ExcelSaveError(QStringLiteral("تعذر حفظ الملف: ") + QFileInfo(path).fileName(),
+                              file.errorString());
     };
     if (isProgramDataFile(path)) {
         throw ExcelSaveError(QStringLiteral("لا يمكن الحفظ فوق ملفات بيانات البرنامج."));
     }
-    QSaveFile file(path);
     // A save that cannot take the temporary file's way must fail, not truncate the old file.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
         throw failed();
     }
-    // A short write sets no error, and commit() would still put the cut file in place.
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw failed();
+    // A short write sets no error, and commit() would still put the cut file in place; the
+    // write of the rest tells why (a full disk, the file-size limit).
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const ExcelSaveError error = failed();
+            file.cancelWriting();
+            throw error;
+        }
+        written += n;
     }
     if (!file.commit()) {
         throw failed();

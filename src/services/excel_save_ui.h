@@ -10,12 +10,14 @@
 
 #include "platform/async/failure.h"
 #include "platform/files/file_dialogs.h"
+#include "src/core/errors/file_write_error.h"
 #include "src/services/excel_file_name_prompt.h"
 
 // The chosen file could not be written; the file that stood there, if any, is unchanged.
-class ExcelSaveError : public vasync::Failure {
+class ExcelSaveError : public FileWriteError {
   public:
-    using Failure::Failure;
+    explicit ExcelSaveError(QString message, QString systemReason = {})
+        : FileWriteError(std::move(message), std::move(systemReason)) {}
 };
 
 // The two dialogs of the save step.

@@ -6,6 +6,7 @@
 
 #include "platform/prefs/preferences_error.h"
 #include "platform/sqlite/sqlite_error.h"
+#include "src/core/errors/file_write_error.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ std::optional<FailureKind> kindOfSqliteCode(const vsql::SqliteError& e) {
     }
 }
 
-// The preferences error carries only the system's reason in words (strerror's).
-FailureKind kindOfPreferencesText(const QString& text) {
+// The system's reason in words (strerror's): a full disk or file-size limit, a write refused.
+std::optional<FailureKind> kindOfSystemReason(const QString& text) {
     static const QStringList readOnly = {QStringLiteral("Permission denied"),
                                          QStringLiteral("Read-only file system")};
     static const QStringList full = {QStringLiteral("No space left on device"),
@@ -55,7 +56,12 @@ FailureKind kindOfPreferencesText(const QString& text) {
     if (mentions(readOnly)) {
         return FailureKind::ReadOnly;
     }
-    return FailureKind::PreferencesNotWritable;
+    return std::nullopt;
+}
+
+// The preferences error carries only the system's reason in words.
+FailureKind kindOfPreferencesText(const QString& text) {
+    return kindOfSystemReason(text).value_or(FailureKind::PreferencesNotWritable);
 }
 
 }  // namespace
@@ -70,6 +76,8 @@ std::optional<FailureKind> failureKindOf(const std::exception_ptr& error) {
         return kindOfSqliteCode(e);
     } catch (const vprefs::PreferencesError& e) {
         return kindOfPreferencesText(e.text());
+    } catch (const FileWriteError& e) {
+        return kindOfSystemReason(e.systemReason());
     } catch (...) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <functional>
 
+#include "src/core/errors/failure_explanation.h"
 #include "src/services/excel_export_service_provider.h"
 #include "src/services/excel_import_service.h"
 #include "src/services/excel_save_ui.h"
@@ -236,7 +237,11 @@ TEST_F(ExportSaveTest, AFailingWriteKeepsTheOldFile) {
         try {
             writeExcelFile(path, bytes);
         } catch (const ExcelSaveError& e) {
-            code = e.text() == QStringLiteral("تعذر حفظ الملف: kept.xlsx") ? 0 : 2;
+            // Told as a full disk, the sentence the failure line puts before the text.
+            code = e.text() == QStringLiteral("تعذر حفظ الملف: kept.xlsx") &&
+                           failureKindOf(std::current_exception()) == FailureKind::DiskFull
+                       ? 0
+                       : 2;
         } catch (...) {
             code = 3;
         }
