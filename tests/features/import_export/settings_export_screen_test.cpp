@@ -211,7 +211,7 @@ TEST_F(ExportScreenTest, ASaveOverTheProgramsOwnFilesIsRefusedAndWritesNothing) 
     ASSERT_NE(name, nullptr);
     testsupport::click(name->confirmButton());
     ASSERT_TRUE(waitUntil([&] { return !screen()->isBusy(); }));
-    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ الملف: ") + mine);
+    EXPECT_EQ(messageIn(screen()), QStringLiteral("تم حفظ الملف: ") + ltrIsolate(mine));
 }
 
 }  // namespace
