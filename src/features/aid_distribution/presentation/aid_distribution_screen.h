@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class CurrentPageStack;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -156,7 +157,7 @@ class AidDistributionScreen : public QWidget {
     QLabel* _typesError = nullptr;
     QComboBox* _typeField = nullptr;
     QComboBox* _filterField = nullptr;
-    QStackedWidget* _listPart = nullptr;
+    CurrentPageStack* _listPart = nullptr;
     QLabel* _listError = nullptr;
     QLabel* _listMessage = nullptr;
     QLabel* _pageHeader = nullptr;
