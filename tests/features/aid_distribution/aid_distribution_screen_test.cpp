@@ -278,6 +278,12 @@ TEST_F(AidScreenTest, AfterDeleteAllTheEmptyStateStandsAtTheTop) {
     EXPECT_LT(message->mapTo(scroll->viewport(), QPoint(0, 0)).y() -
                   search->mapTo(scroll->viewport(), QPoint(0, search->height())).y(),
               120);
+    // The types went too: their line takes its own height, not that of the drop-downs' row.
+    auto* noTypes = testsupport::findNamed<QLabel>(screen, QStringLiteral("aidTypesEmpty"));
+    ASSERT_TRUE(noTypes->isVisibleTo(screen));
+    EXPECT_LT(search->mapTo(scroll->viewport(), QPoint(0, 0)).y() -
+                  noTypes->mapTo(scroll->viewport(), QPoint(0, noTypes->height())).y(),
+              40);
 }
 
 // Receipts under the not-received filter shrink the list below the page being shown: the

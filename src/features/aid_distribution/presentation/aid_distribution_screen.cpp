@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -199,7 +198,7 @@ QWidget* AidDistributionScreen::_buildTopButtons() {
 }
 
 QWidget* AidDistributionScreen::_buildTypeRow() {
-    _typeRow = new QStackedWidget(this);
+    _typeRow = new CurrentPageStack(this);
     _typeRow->setObjectName(QStringLiteral("aidTypeRow"));
     auto* loading = new ProgressLine(_typeRow);
     loading->setObjectName(QStringLiteral("aidTypesLoading"));

@@ -24,7 +24,6 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class CurrentPageStack;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class ScreenActionRunner;
@@ -153,7 +152,7 @@ class AidDistributionScreen : public QWidget {
     QPushButton* _exportButton = nullptr;
     QToolButton* _scopeButton = nullptr;
     BusySpinner* _scopeSpinner = nullptr;
-    QStackedWidget* _typeRow = nullptr;
+    CurrentPageStack* _typeRow = nullptr;
     QLabel* _typesError = nullptr;
     QComboBox* _typeField = nullptr;
     QComboBox* _filterField = nullptr;
