@@ -42,11 +42,16 @@ class FirstFrameProbe : public QObject {
         if (!window_) {
             return;
         }
-        const QString line = QStringLiteral("first-frame title=%1 size=%2x%3 screen=%4\n")
+        const QRect frame = window_->frameGeometry();
+        const QString line = QStringLiteral("first-frame title=%1 size=%2x%3 screen=%4 frame=%5,%6,%7x%8\n")
                                  .arg(window_->windowTitle())
                                  .arg(window_->width())
                                  .arg(window_->height())
-                                 .arg(visibleScreenName(window_));
+                                 .arg(visibleScreenName(window_))
+                                 .arg(frame.x())
+                                 .arg(frame.y())
+                                 .arg(frame.width())
+                                 .arg(frame.height());
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
         if (exitAfter_) {

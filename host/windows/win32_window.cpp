@@ -1,5 +1,6 @@
 #include "host/windows/win32_window.h"
 
+#include "host/window_fit.h"
 #include "host/windows/engine_api.h"
 #include "host/windows/title_bar_theme.h"
 
@@ -21,6 +22,20 @@ WindowClassState& ClassState() {
 
 int Scaled(int logical, double scale) {
     return static_cast<int>(logical * scale);
+}
+
+// The window's outer rectangle, its frame included, kept inside the monitor's work area (the
+// screen without the taskbar); as asked when the monitor cannot be read.
+WindowRect InsideWorkArea(HMONITOR monitor, const WindowRect& wanted) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info)) {
+        return wanted;
+    }
+    const RECT& work = info.rcWork;
+    return FitIntoWorkArea(wanted, {static_cast<int>(work.left), static_cast<int>(work.top),
+                                    static_cast<int>(work.right - work.left),
+                                    static_cast<int>(work.bottom - work.top)});
 }
 
 using EnableNonClientDpiScalingFn = BOOL(WINAPI*)(HWND);
@@ -77,11 +92,13 @@ bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin, con
     const POINT target{static_cast<LONG>(origin.x), static_cast<LONG>(origin.y)};
     HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
     const double scale = velmora_monitor_dpi(monitor) / kBaseDpi;
+    const WindowRect placed = InsideWorkArea(
+        monitor, {Scaled(origin.x, scale), Scaled(origin.y, scale), Scaled(size.width, scale),
+                  Scaled(size.height, scale)});
 
-    HWND window =
-        CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
-                        Scaled(origin.x, scale), Scaled(origin.y, scale), Scaled(size.width, scale),
-                        Scaled(size.height, scale), nullptr, nullptr, instance, this);
+    HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, placed.x,
+                                  placed.y, placed.width, placed.height, nullptr, nullptr, instance,
+                                  this);
     if (!window) {
         return false;
     }

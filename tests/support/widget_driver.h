@@ -62,6 +62,16 @@ inline void clickNamed(const QObject* root, const QString& name) {
     click(button);
 }
 
+// A click at a point of a window, given to the topmost widget there as the window system would
+// (QTest gives a widget's click to that widget itself, whatever lies over it).
+inline void clickWindowAt(QWidget* window, const QPoint& point) {
+    QWidget* under = window->childAt(point);
+    if (!under) {
+        under = window;
+    }
+    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(window, point));
+}
+
 // Picks the option as the user would from the open list.
 inline void choose(QComboBox* box, const QString& option) {
     ASSERT_NE(box, nullptr);

@@ -28,6 +28,7 @@ struct AppColors {
     QColor inversePrimary{0x9E, 0xCA, 0xFF};
     // Not a tone of the seed: the screens' own background.
     QColor screenBackground{0xF5, 0xF5, 0xF5};
+    QColor onboardingBackground{0xF5, 0xF7, 0xFA};
     QColor inputFill{0xFF, 0xFF, 0xFF};
     // Hover and disabled tones of the button roles.
     QColor primaryHover{0xEE, 0xF3, 0xFB};
@@ -39,6 +40,8 @@ struct AppColors {
     QColor navigationBarBackground{0xF1, 0xF4, 0xFA};
     QColor navigationItemHover{0xE6, 0xEB, 0xF3};
     QColor floatingShadow{0x00, 0x00, 0x00, 0x28};
+    // The dimming laid over a window under a sheet or a dialog that a press on it closes.
+    QColor scrim{0x00, 0x00, 0x00, 0x73};
     // The amber of the import dialogs' notices (a stopped run, rows left out).
     QColor notice{0xB2, 0x6A, 0x00};
     // The green of the done marks (received, paid).

@@ -65,10 +65,36 @@ TEST_F(AboutTest, ShowsTheFixedTextsAndTheContactFromTheSettings) {
         [&] { return app_.messageText() == QStringLiteral("تعذّر فتح واتساب"); }));
 }
 
-TEST_F(AboutTest, WithoutSettingsNoContactLineOrChatIsOffered) {
-    ASSERT_NE(open(), nullptr);
-    EXPECT_EQ(text("aboutContactText"), QStringLiteral("للاستفسار والدعم:"));
-    EXPECT_EQ(app_.page()->findChild<QPushButton*>(QStringLiteral("aboutWhatsappButton")), nullptr);
+// The card holds what the settings give and is not there when they give nothing.
+TEST_F(AboutTest, TheContactCardHoldsOnlyWhatTheSettingsGive) {
+    struct Case {
+        const char* settings;
+        bool card;
+        const char* text;  // null: no contact line
+        bool chat;
+    };
+    for (const Case& c : {Case{"", false, nullptr, false},
+                          Case{"[support]\nemail=\nphone=\n", false, nullptr, false},
+                          Case{"[support]\nphone=+970 599 000 000\n", true,
+                               "للاستفسار والدعم:\n📞 +970 599 000 000", false},
+                          Case{"[support]\nchat_link_base=https://wa.me/\nnumber=970599000000\n",
+                               true, nullptr, true}}) {
+        AppHarness app;
+        writeSettings(c.settings);
+        app.start();
+        app.router()->push(QStringLiteral("/about"));
+        AppHarness::settle();
+        QWidget* page = app.page();
+        ASSERT_NE(qobject_cast<AboutScreen*>(page), nullptr) << c.settings;
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("aboutContactCard")) != nullptr, c.card)
+            << c.settings;
+        auto* contact = page->findChild<QLabel*>(QStringLiteral("aboutContactText"));
+        EXPECT_EQ(contact ? contact->text() : QString(), c.text ? QString::fromUtf8(c.text) : QString())
+            << c.settings;
+        EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("aboutWhatsappButton")) != nullptr,
+                  c.chat)
+            << c.settings;
+    }
 }
 
 }  // namespace

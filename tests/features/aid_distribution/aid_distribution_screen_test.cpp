@@ -10,7 +10,10 @@
 #include <QScrollArea>
 #include <QFile>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
 
 #include "src/core/widgets/confirm_dialog.h"
 #include "src/core/widgets/elided_label.h"
@@ -253,6 +256,51 @@ TEST_F(AidScreenTest, PagingHeaders) {
     EXPECT_LE(screen->cardCount(), 100);
     testsupport::typeInto(screen, QStringLiteral("aidSearchField"), QStringLiteral("عائلة ٠٠٥"));
     EXPECT_EQ(pageHeader(screen), QStringLiteral("عرض 1–1 من 1"));
+}
+
+// After the settings tab deleted everything, the tab's message stands at the top of a column no
+// taller than its window, not under the room the last page of cards took.
+TEST_F(AidScreenTest, AfterDeleteAllTheEmptyStateStandsAtTheTop) {
+    seedFamilies(60);
+    seedType(QStringLiteral("طرد"));
+    AidDistributionScreen* screen = open(QStringLiteral("/main/aid"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownCards(screen) == 50; }));
+    auto* scroll = testsupport::findNamed<QScrollArea>(screen, QStringLiteral("aidDistributionScroll"));
+    AppHarness::settle();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 2000);
+
+    auto* shell = qobject_cast<MainShellScreen*>(app_.page());
+    testsupport::clickNamed(shell, QStringLiteral("mainShellTab_settings"));
+    AppHarness::settle();
+    testsupport::clickNamed(shell->tabScreen(3), QStringLiteral("settingsDeleteAllTile"));
+    for (int step = 0; step < 2; ++step) {
+        ConfirmDialog* dialog = confirm();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        AppHarness::settle();
+    }
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.messageText() == QStringLiteral("تم حذف كل البيانات بنجاح."); }));
+    testsupport::clickNamed(shell, QStringLiteral("mainShellTab_aid"));
+    auto* message = testsupport::findNamed<QLabel>(screen, QStringLiteral("aidListMessage"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return message->isVisibleTo(screen); }));
+    AppHarness::settle();
+    EXPECT_EQ(shownCards(screen), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    const QRect onViewport(message->mapTo(scroll->viewport(), QPoint(0, 0)), message->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(onViewport)) << onViewport.y();
+    auto* search = testsupport::findNamed<QWidget>(screen, QStringLiteral("aidSearchField"));
+    EXPECT_LT(message->mapTo(scroll->viewport(), QPoint(0, 0)).y() -
+                  search->mapTo(scroll->viewport(), QPoint(0, search->height())).y(),
+              120);
+    // The types went too: their line takes its own height, not that of the drop-downs' row.
+    auto* noTypes = testsupport::findNamed<QLabel>(screen, QStringLiteral("aidTypesEmpty"));
+    ASSERT_TRUE(noTypes->isVisibleTo(screen));
+    EXPECT_LT(search->mapTo(scroll->viewport(), QPoint(0, 0)).y() -
+                  noTypes->mapTo(scroll->viewport(), QPoint(0, noTypes->height())).y(),
+              40);
 }
 
 // Receipts under the not-received filter shrink the list below the page being shown: the

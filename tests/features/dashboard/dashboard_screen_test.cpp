@@ -20,6 +20,7 @@
 #include "tests/app/app_harness.h"
 #include "tests/core/services/recording_url_launcher.h"
 #include "tests/platform/net/loopback_http_server.h"
+#include "tests/support/widget_driver.h"
 
 namespace {
 
@@ -208,6 +209,80 @@ TEST_F(DashboardTest, AnnouncementShowsOncePerId) {
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return app_.store()->getString(QStringLiteral("last_seen_announcement_id")) ==
                QStringLiteral("a1");
+    }));
+}
+
+// The shell runs the dashboard's first-frame steps after its own first frame, whichever tab it
+// opens on, and never again when the dashboard tab is shown later.
+TEST_F(DashboardTest, FirstFrameStepsRunOnceWhicheverTabTheShellOpensOn) {
+    for (const char* location : {"/main/home", "/main/aid", "/main/settings", "/main/dashboard"}) {
+        vcloud::CloudApp::deleteDefault();
+        LoopbackHttpServer server;
+        server.on(kDocumentPath,
+                  Response{200, R"({"fields":{"active":{"booleanValue":true},"id":{"stringValue":"a7"},"body":{"stringValue":"نص"}}})"});
+        server.on(QStringLiteral("/api/velmora/version"), Response{200, R"({"version":"1.0.1"})"});
+        testsupport::AppHarness app;
+        const QString path = AppSettings::userFilePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[update]\nbase_url=" + server.baseUrl().toEncoded() +
+                   "\n[cloud]\napi_key=" + kApiKey.toLatin1() +
+                   "\napp_id=1:42:web:ab\nmessaging_sender_id=42\nproject_id=camp\n"
+                   "document_store_url=" + server.baseUrl().toEncoded() + "\n");
+        file.close();
+        vcloud::CloudApp::initializeDefault(AppSettings::load().cloudOptions());
+        app.store()->setString(QStringLiteral("app_profile_prefs.camp_name"), QStringLiteral("مخيم"));
+        app.store()->setString(QStringLiteral("app_profile_prefs.delegate_name"), QStringLiteral("سالم"));
+        app.store()->setString(QStringLiteral("app_profile_prefs.mobile_name"), QStringLiteral("0599123456"));
+        app.store()->setString(QStringLiteral("push.pending_payload"), QStringLiteral(R"({"type":"update"})"));
+        app.start();
+        app.go(QLatin1String(location));
+        auto* shell = qobject_cast<MainShellScreen*>(app.page());
+        ASSERT_NE(shell, nullptr) << location;
+        auto* dashboard = qobject_cast<DashboardScreen*>(shell->tabScreen(0));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return dashboard->findChild<AnnouncementDialog*>(); }))
+            << location;
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return app.messageText() == QStringLiteral("أنت على آخر إصدار."); }))
+            << location;
+        EXPECT_FALSE(app.store()->containsKey(QStringLiteral("push.pending_payload"))) << location;
+        dashboard->findChild<AnnouncementDialog*>()->accept();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return app.store()->getString(QStringLiteral("last_seen_announcement_id")) ==
+                   QStringLiteral("a7");
+        })) << location;
+
+        QTest::mouseClick(shell->findChild<QWidget*>(QStringLiteral("mainShellTab_dashboard")),
+                          Qt::LeftButton);
+        AppHarness::settle();
+        testsupport::drainEvents(50);
+        EXPECT_EQ(server.targets().filter(QStringLiteral("/documents/")).size(), 1) << location;
+        EXPECT_EQ(server.targets().filter(QStringLiteral("/api/velmora/version")).size(), 2)
+            << location;
+    }
+}
+
+TEST_F(DashboardTest, AClickOutsideTheAnnouncementClosesItAndMarksItShown) {
+    writeSettings(true);
+    serveAnnouncement("a2", "نص");
+    DashboardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QPointer<AnnouncementDialog> dialog = announcement(screen);
+    ASSERT_NE(dialog, nullptr);
+    testsupport::clickWindowAt(dialog, QPoint(10, 10));
+    AppHarness::settle();
+    ASSERT_FALSE(dialog.isNull());
+    auto* underneath = screen->findChild<QPushButton*>(QStringLiteral("dashboardNewFamilyButton"));
+    testsupport::clickWindowAt(app_.root(), underneath->mapTo(app_.root(), underneath->rect().center()));
+    AppHarness::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    // The press closed the dialog and did not reach the button under it.
+    EXPECT_EQ(app_.location(), QStringLiteral("/main/dashboard"));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return app_.store()->getString(QStringLiteral("last_seen_announcement_id")) ==
+               QStringLiteral("a2");
     }));
 }
 

@@ -7,6 +7,7 @@
 
 #include "src/core/widgets/long_press_label.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/widget_driver.h"
 
 namespace {
 
@@ -54,6 +55,56 @@ TEST_F(OnboardingTest, ReplayShowsTheStoredProfileAndFinishesToTheDashboard) {
     QTest::mouseClick(start, Qt::LeftButton);
     AppHarness::settle();
     EXPECT_EQ(app_.location(), QStringLiteral("/main/dashboard"));
+}
+
+// A replay opened from the settings or the dashboard is left by its back arrow or by Esc, with
+// the edited fields thrown away.
+TEST_F(OnboardingTest, AReplayIsLeftByTheBackArrowOrEscWithTheProfileAsItWas) {
+    seedProfile();
+    app_.store()->setBool(kFlag, true);
+    struct Case {
+        const char* from;
+        const char* opener;
+        bool escape;
+    };
+    for (const Case& c : {Case{"/main/settings", "settingsGuideTile", false},
+                          Case{"/main/settings", "settingsGuideTile", true},
+                          Case{"/main/dashboard", "dashboardReplayButton", false},
+                          Case{"/main/dashboard", "dashboardReplayButton", true}}) {
+        app_.start();
+        app_.go(QLatin1String(c.from));
+        auto* opener = app_.page()->findChild<QPushButton*>(QLatin1String(c.opener));
+        ASSERT_NE(opener, nullptr) << c.opener;
+        QTest::mouseClick(opener, Qt::LeftButton);
+        AppHarness::settle();
+        auto* screen = qobject_cast<OnboardingScreen*>(app_.page());
+        ASSERT_NE(screen, nullptr) << c.opener;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }));
+        auto* delegate = find<QLineEdit>("onboardingDelegateField");
+        testsupport::retype(delegate, QStringLiteral("سالم"));
+        if (c.escape) {
+            QTest::keyClick(delegate, Qt::Key_Escape);
+        } else {
+            auto* back = screen->findChild<QWidget*>(QStringLiteral("appBarBack"));
+            ASSERT_NE(back, nullptr) << c.opener;
+            QTest::mouseClick(back, Qt::LeftButton);
+        }
+        AppHarness::settle();
+        EXPECT_EQ(app_.location(), QLatin1String(c.from)) << c.opener << c.escape;
+        EXPECT_EQ(app_.store()->getString(kDelegate), QStringLiteral("أبو أحمد")) << c.opener;
+    }
+}
+
+// The first run has no way back: no arrow, and Esc leaves the screen where it is.
+TEST_F(OnboardingTest, TheFirstRunHasNoBackArrowAndIgnoresEsc) {
+    app_.store()->setString(kCamp, QStringLiteral("مخيم عائدون"));
+    OnboardingScreen* screen = open(QStringLiteral("/onboarding"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("appBarBack")), nullptr);
+    QTest::keyClick(find<QLineEdit>("onboardingDelegateField"), Qt::Key_Escape);
+    AppHarness::settle();
+    EXPECT_EQ(app_.page(), screen);
+    EXPECT_EQ(app_.location(), QStringLiteral("/onboarding"));
 }
 
 TEST_F(OnboardingTest, CompleteProfileAndPassedFirstRunGoOnByThemselves) {

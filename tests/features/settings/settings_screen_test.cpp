@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -155,6 +156,39 @@ TEST_F(SettingsScreenTest, ProfileDialogChecksThenSavesFoldedDigits) {
               QStringLiteral("تم الحفظ: المخيم: مخيم عائدون | المندوب: أبو خالد | الجوال: 0599123456"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("settingsProfileHeading"))->text(),
               QStringLiteral("أبو خالد"));
+}
+
+// A press inside the dialog keeps it; a press on the window around it closes it unsaved.
+TEST_F(SettingsScreenTest, AClickOutsideTheProfileDialogClosesItWithoutSaving) {
+    ASSERT_NE(open(), nullptr);
+    auto* edit = find<QToolButton>(QStringLiteral("settingsProfileEdit"));
+    // Opened from the keyboard, so that the button has the window's focus.
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Space);
+    AppHarness::settle();
+    QPointer<QDialog> dialog = app_.page()->findChild<QDialog*>(QStringLiteral("settingsProfileDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* delegate = dialog->findChild<QLineEdit*>(QStringLiteral("settingsProfileDelegateField"));
+    delegate->setText(QStringLiteral("أبو خالد"));
+    testsupport::clickWindowAt(dialog, QPoint(10, 10));
+    AppHarness::settle();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+
+    // Over the edit button, which must not take the press.
+    testsupport::clickWindowAt(app_.root(), edit->mapTo(app_.root(), edit->rect().center()));
+    AppHarness::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(app_.page()->findChild<QDialog*>(QStringLiteral("settingsProfileDialog")), nullptr);
+    EXPECT_EQ(app_.store()->getString(kDelegate), QStringLiteral("أبو أحمد"));
+    EXPECT_EQ(app_.messageText(), QString());
+    // The window takes input again, from where it was.
+    EXPECT_EQ(app_.root()->focusWidget(), edit);
+    EXPECT_EQ(app_.root()->findChild<QWidget*>(QStringLiteral("dialogBarrier")), nullptr);
+    testsupport::clickWindowAt(app_.root(), edit->mapTo(app_.root(), edit->rect().center()));
+    AppHarness::settle();
+    EXPECT_NE(app_.page()->findChild<QDialog*>(QStringLiteral("settingsProfileDialog")), nullptr);
 }
 
 TEST_F(SettingsScreenTest, DeletionClosedOutsideDeletesNothingAndAsksNoMore) {

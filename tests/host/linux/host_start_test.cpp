@@ -57,6 +57,21 @@ ProcessRun run(const QString& program, const QStringList& arguments, const QProc
     return result;
 }
 
+// The offscreen platform with one screen of this size, its whole area free for windows.
+QString offscreenScreen(const QString& home, int width, int height) {
+    const QString path = home + QStringLiteral("/offscreen-%1x%2.json").arg(width).arg(height);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1,
+                                    "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96,
+                                    "dpr": 1}]})")
+                       .arg(width)
+                       .arg(height)
+                       .toUtf8());
+    }
+    return QStringLiteral("offscreen:configfile=") + path;
+}
+
 class HostStart : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -76,7 +91,9 @@ TEST_F(HostStart, ShowsTheSplashWindowUnderXvfb) {
     }
     // Started from another folder: the module is found next to the executable.
     const ProcessRun r =
-        run(xvfbRun, {QStringLiteral("-a"), QStringLiteral(VELMORA_EXECUTABLE)},
+        run(xvfbRun,
+            {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
+             QStringLiteral(VELMORA_EXECUTABLE)},
             isolatedEnvironment(home_.path(), QStringLiteral("xcb")), home_.path());
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -87,11 +104,33 @@ TEST_F(HostStart, ShowsTheSplashWindowUnderXvfb) {
 TEST_F(HostStart, ShowsTheSplashWindowOffscreen) {
     const ProcessRun r =
         run(QStringLiteral(VELMORA_EXECUTABLE), {QStringLiteral("ignored argument")},
-            isolatedEnvironment(home_.path(), QStringLiteral("offscreen")), home_.path());
+            isolatedEnvironment(home_.path(), offscreenScreen(home_.path(), 1920, 1080)),
+            home_.path());
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_THAT(r.out.toStdString(),
                 HasSubstr("first-frame title=Velmora size=1280x720 screen=splashScreen"));
+}
+
+// The offscreen platform draws a 2-pixel frame round each window. Where the 1280 x 720 window at
+// (10, 10) fits, it stays so; otherwise the frame is moved and shrunk into the screen.
+TEST_F(HostStart, TheWindowIsMovedAndShrunkIntoASmallerScreen) {
+    struct Case {
+        int width;
+        int height;
+        const char* line;
+    };
+    for (const Case& c : {Case{1920, 1080, "size=1280x720 screen=splashScreen frame=10,10,1284x724"},
+                          Case{1280, 800, "size=1276x720 screen=splashScreen frame=0,10,1280x724"},
+                          Case{1024, 600, "size=1020x596 screen=splashScreen frame=0,0,1024x600"}}) {
+        const ProcessRun r =
+            run(QStringLiteral(VELMORA_EXECUTABLE), {},
+                isolatedEnvironment(home_.path(), offscreenScreen(home_.path(), c.width, c.height)),
+                home_.path());
+        ASSERT_TRUE(r.finished) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_THAT(r.out.toStdString(), HasSubstr(c.line)) << c.width << "x" << c.height;
+    }
 }
 
 TEST_F(HostStart, PassesTheSplashWithAProfileOpensTheRegisterAndAsksForUpdates) {

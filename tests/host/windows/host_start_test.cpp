@@ -148,6 +148,28 @@ TEST_F(HostStartTest, WindowIsPlacedAndSizedByTheMonitorDpi) {
     }
 }
 
+// Scaled past the monitor (the test display is 2560 x 1600, no taskbar), the window moves and,
+// when it still does not fit, shrinks into the work area: no edge is off the screen.
+TEST_F(HostStartTest, AWindowTooBigForTheMonitorIsMovedAndShrunkIntoItsWorkArea) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint({10, 10}, MONITOR_DEFAULTTONEAREST), &info));
+    ASSERT_EQ(info.rcWork.left, 0);
+    ASSERT_EQ(info.rcWork.top, 0);
+    ASSERT_EQ(info.rcWork.right, 2560);
+    ASSERT_EQ(info.rcWork.bottom, 1600);
+    const DpiCase cases[] = {
+        {192, "0,20,2560x1440"},
+        {240, "0,0,2560x1600"},
+    };
+    for (const DpiCase& c : cases) {
+        ASSERT_TRUE(log_pixels_.Set(c.log_pixels));
+        const ProgramRun run = Start("close");
+        EXPECT_EQ(run.status, 0u) << Dump(run);
+        EXPECT_EQ(Field(run.Line("create "), "window"), c.window) << c.log_pixels << Dump(run);
+    }
+}
+
 TEST_F(HostStartTest, StartsInOrderAndShowsTheWindowOnlyAfterTheFirstFrame) {
     const ProgramRun run = Start("close");
     ASSERT_EQ(run.status, 0u) << Dump(run);

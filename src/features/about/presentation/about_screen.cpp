@@ -61,7 +61,9 @@ AboutScreen::AboutScreen(vprov::ProviderContainer& container, QWidget* parent)
     column->addWidget(_sectionCard(
         QStringLiteral("• التخزين: للنسخ الاحتياطي والاستيراد/التصدير.\n• الرسائل: لإرسال رسائل جماعية اختيارية.\n• الإنترنت: اختياري للتحديث/المزامنة لاحقًا."),
         QStringLiteral("الأذونات"), QStringLiteral("aboutPermissionsCard")));
-    column->addWidget(_contactCard());
+    if (QWidget* contact = _contactCard()) {
+        column->addWidget(contact);
+    }
     column->addStretch();
 
     auto* appBar = new AppBar(QStringLiteral("عن التطبيق"), true, this);
@@ -87,30 +89,37 @@ QWidget* AboutScreen::_sectionCard(const QString& body, const QString& title,
 }
 
 // Only what the settings give is offered: no e-mail line without an address, no button
-// without a chat link.
+// without a chat link, and no card at all when none of the three is set.
 QWidget* AboutScreen::_contactCard() {
     const AppSettings settings = _container.read(appSettingsProvider);
+    const bool chat = settings.supportChatUrl(QString()).has_value();
+    if (settings.supportEmail().isEmpty() && settings.supportPhone().isEmpty() && !chat) {
+        return nullptr;
+    }
     auto* frame = new CardFrame(this);
     frame->setObjectName(QStringLiteral("aboutContactCard"));
     QVBoxLayout* layout = cardLayout(frame);
     layout->addWidget(line(QStringLiteral("aboutContactTitle"), QStringLiteral("تواصل معنا"), frame,
                            16, QFont::Bold));
-    QString text = QStringLiteral("للاستفسار والدعم:");
+    QString text;
     if (!settings.supportEmail().isEmpty()) {
         text += QStringLiteral("\n📧 ") + settings.supportEmail();
     }
     if (!settings.supportPhone().isEmpty()) {
         text += QStringLiteral("\n📞 ") + settings.supportPhone();
     }
-    QLabel* contact = line(QStringLiteral("aboutContactText"), text, frame);
-    contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(contact);
-    if (settings.supportChatUrl(QString())) {
-        QPushButton* chat = roleButton(QStringLiteral("aboutWhatsappButton"),
-                                       QStringLiteral("مراسلة عبر واتساب"), ButtonRole::Outlined,
-                                       frame);
-        connect(chat, &QPushButton::clicked, this, &AboutScreen::_openWhatsapp);
-        layout->addWidget(chat, 0, Qt::AlignRight);
+    if (!text.isEmpty()) {
+        QLabel* contact = line(QStringLiteral("aboutContactText"),
+                               QStringLiteral("للاستفسار والدعم:") + text, frame);
+        contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(contact);
+    }
+    if (chat) {
+        QPushButton* button = roleButton(QStringLiteral("aboutWhatsappButton"),
+                                         QStringLiteral("مراسلة عبر واتساب"), ButtonRole::Outlined,
+                                         frame);
+        connect(button, &QPushButton::clicked, this, &AboutScreen::_openWhatsapp);
+        layout->addWidget(button, 0, Qt::AlignRight);
     }
     return frame;
 }

@@ -16,6 +16,7 @@ class AboutScreen : public QWidget {
 
   private:
     QWidget* _sectionCard(const QString& body, const QString& title, const QString& objectName);
+    // Null when the settings give no way to reach the support.
     QWidget* _contactCard();
     void _openWhatsapp();
 

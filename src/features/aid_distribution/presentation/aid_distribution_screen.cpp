@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/chip.h"
+#include "src/core/widgets/current_page_stack.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/long_press_filter.h"
 #include "src/core/widgets/message_bar.h"
@@ -196,7 +196,7 @@ QWidget* AidDistributionScreen::_buildTopButtons() {
 }
 
 QWidget* AidDistributionScreen::_buildTypeRow() {
-    _typeRow = new QStackedWidget(this);
+    _typeRow = new CurrentPageStack(this);
     _typeRow->setObjectName(QStringLiteral("aidTypeRow"));
     auto* loading = new ProgressLine(_typeRow);
     loading->setObjectName(QStringLiteral("aidTypesLoading"));
@@ -232,7 +232,7 @@ QWidget* AidDistributionScreen::_buildTypeRow() {
 }
 
 QWidget* AidDistributionScreen::_buildListPart() {
-    _listPart = new QStackedWidget(this);
+    _listPart = new CurrentPageStack(this);
     _listPart->setObjectName(QStringLiteral("aidListPart"));
     auto* spinnerBox = new QWidget(_listPart);
     auto* spinnerLayout = new QHBoxLayout(spinnerBox);
@@ -242,7 +242,7 @@ QWidget* AidDistributionScreen::_buildListPart() {
     _listError = textLabel(QStringLiteral("aidListError"), QString(), _listPart);
     _listError->setAlignment(kArabicAlignment);
     _listMessage = textLabel(QStringLiteral("aidListMessage"), QString(), _listPart);
-    _listMessage->setAlignment(Qt::AlignCenter);
+    _listMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     auto* list = new QWidget(_listPart);
     list->setObjectName(QStringLiteral("aidList"));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "src/core/widgets/dialog_barrier.h"
 #include "src/core/widgets/form_builders.h"
 
 AnnouncementDialog::AnnouncementDialog(const AppAnnouncement& announcement, QWidget* parent)
@@ -35,7 +36,11 @@ QFuture<void> AnnouncementDialog::showFor(const AppAnnouncement& announcement, Q
     promise->start();
     auto* dialog = new AnnouncementDialog(announcement, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (parent) {
+        closeOnPressOutside(dialog);
+    } else {
+        dialog->setWindowModality(Qt::ApplicationModal);
+    }
     const auto finish = [promise] {
         if (!promise->future().isFinished()) {
             promise->finish();

@@ -6,7 +6,7 @@
 #include "src/services/app_announcement.h"
 
 // The operator's announcement: its title, its body (scrolling) and "حسناً". Closed by the
-// button or any other way; the future finishes when it has closed.
+// button, Esc or a press outside it; the future finishes when it has closed.
 class AnnouncementDialog : public QDialog {
     Q_OBJECT
   public:

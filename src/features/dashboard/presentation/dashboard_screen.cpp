@@ -18,6 +18,7 @@
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/app_settings_providers.h"
 #include "src/core/services/preferences_providers.h"
+#include "src/core/theme/app_colors.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/card_frame.h"
 #include "src/core/widgets/centred_scroll_column.h"
@@ -116,7 +117,7 @@ class QuickActionsSheet : public QWidget {
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 0x73));
+        painter.fillRect(rect(), appColors().scrim);
     }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
@@ -211,21 +212,25 @@ DashboardScreen::DashboardScreen(vprov::ProviderContainer& container, bool embed
     _actions->guard(this, [this] { _listenToCounts(); });
 }
 
+// As a tab the shell starts the steps after its own first frame, whichever tab it shows; on its
+// own route the screen starts them after the frame its first show paints.
 void DashboardScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!_embedded && !_started) {
+        QMetaObject::invokeMethod(
+            this, [this] { runFirstFrameSteps(); }, Qt::QueuedConnection);
+    }
+}
+
+void DashboardScreen::runFirstFrameSteps() {
     if (_started) {
         return;
     }
     _started = true;
-    // After the frame this show paints; started in order, none waits for another.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _actions->guard(this, [this] { _loadHintState(); });
-            _actions->guard(this, [this] { _maybeShowAnnouncement(); });
-            _actions->guard(this, [this] { _handlePushNotificationOpen(); });
-        },
-        Qt::QueuedConnection);
+    // Started in order; none waits for another.
+    _actions->guard(this, [this] { _loadHintState(); });
+    _actions->guard(this, [this] { _maybeShowAnnouncement(); });
+    _actions->guard(this, [this] { _handlePushNotificationOpen(); });
 }
 
 QWidget* DashboardScreen::_headerCard() {

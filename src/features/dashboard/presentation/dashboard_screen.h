@@ -24,6 +24,8 @@ class DashboardScreen : public QWidget {
 
     bool embedded() const { return _embedded; }
     ScreenActionRunner* actions() const { return _actions; }
+    // The hint, the announcement and the pending payload, started once in the screen's life.
+    void runFirstFrameSteps();
     // The support message as it is sent (public for its exact lines).
     static QString supportMessage(const std::optional<QString>& camp,
                                   const std::optional<QString>& delegate,

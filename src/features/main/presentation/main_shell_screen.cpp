@@ -141,9 +141,17 @@ void MainShellScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!firstFrameSeen_) {
         firstFrameSeen_ = true;
-        // After the frame that this show paints.
+        // After the frame that this show paints. The dashboard's own first-frame steps run here
+        // too, so that a shell opened on another tab still shows the announcement.
         QMetaObject::invokeMethod(
-            this, [this] { runStartHook(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (auto* dashboard = qobject_cast<DashboardScreen*>(tabScreen(0))) {
+                    dashboard->runFirstFrameSteps();
+                }
+                runStartHook();
+            },
+            Qt::QueuedConnection);
     }
 }
 

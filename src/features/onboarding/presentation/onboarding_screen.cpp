@@ -4,13 +4,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/services/profile_checks.h"
+#include "src/core/theme/app_colors.h"
 #include "src/core/utils/digits.h"
+#include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/card_frame.h"
 #include "src/core/widgets/centred_scroll_column.h"
@@ -31,7 +34,7 @@ OnboardingScreen::OnboardingScreen(vprov::ProviderContainer& container,
     setObjectName(QStringLiteral("onboardingScreen"));
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(0xF5, 0xF7, 0xFA));
+    background.setColor(QPalette::Window, appColors().onboardingBackground);
     setPalette(background);
 
     _pages = new QStackedWidget(this);
@@ -45,7 +48,19 @@ OnboardingScreen::OnboardingScreen(vprov::ProviderContainer& container,
         centredScrollColumn(_buildContent(), QStringLiteral("onboarding"), QMargins(16, 0, 16, 0), _pages));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_pages);
+    layout->setSpacing(0);
+    // A replay is opened over another screen and may be left as it came, the profile untouched;
+    // the first run has nowhere to go back to.
+    if (_replayParameter == QLatin1String("1")) {
+        auto* appBar = new AppBar(QString(), true, this);
+        appBar->setObjectName(QStringLiteral("onboardingAppBar"));
+        connect(appBar, &AppBar::backRequested, this, &OnboardingScreen::_leaveReplay);
+        layout->addWidget(appBar);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, &OnboardingScreen::_leaveReplay);
+    }
+    layout->addWidget(_pages, 1);
     _setProfileFormShown(false);
     _setLoading(true);
 }
@@ -64,8 +79,9 @@ QWidget* OnboardingScreen::_buildContent() {
     icon->setObjectName(QStringLiteral("onboardingIcon"));
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #D1E4FF; border-radius: 28px;"));
-    icon->setPixmap(appIcon(AppIcon::Dashboard, QColor(0x00, 0x61, 0xA4)).pixmap(30, 30));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;")
+                            .arg(appColors().primaryContainer.name()));
+    icon->setPixmap(appIcon(AppIcon::Dashboard, appColors().primary).pixmap(30, 30));
     headerLayout->addWidget(icon, 0, Qt::AlignCenter);
     _title = new LongPressLabel(header);
     _title->setObjectName(QStringLiteral("onboardingTitle"));
@@ -108,7 +124,7 @@ QWidget* OnboardingScreen::_buildContent() {
 
     _startButton = roleButton(QStringLiteral("onboardingStartButton"), QStringLiteral("ابدأ"),
                               ButtonRole::Filled, content);
-    _startButton->setIcon(appIcon(AppIcon::ChevronLeft, QColor(Qt::white)));
+    _startButton->setIcon(appIcon(AppIcon::ChevronLeft, appColors().onPrimary));
     connect(_startButton, &QPushButton::clicked, this,
             [this] { _actions->guard(this, [this] { _finish(); }); });
     column->addWidget(_startButton);
@@ -127,8 +143,9 @@ void OnboardingScreen::showEvent(QShowEvent* event) {
         Qt::QueuedConnection);
 }
 
+// A profile that cannot be read is asked for again: the form shows with what the fields hold.
 void OnboardingScreen::_loadExisting() {
-    try {
+    _actions->quietly([this] {
         _replay = _replayParameter == QLatin1String("1");
         const AppProfilePrefs prefs = _container.read(appProfilePrefsProvider);
         const QString camp = prefs.getCampName().value_or(QString());
@@ -154,10 +171,10 @@ void OnboardingScreen::_loadExisting() {
         _startButton->setText(_replay ? QStringLiteral("بدء الشرح") : QStringLiteral("ابدأ"));
         _setProfileFormShown(_replay || !hasProfile);
         _setLoading(false);
-    } catch (...) {
+    }, [this] {
         _setLoading(false);
         _setProfileFormShown(true);
-    }
+    });
 }
 
 void OnboardingScreen::_finish() {
@@ -189,6 +206,10 @@ void OnboardingScreen::_finish() {
     _container.read(appProfilePrefsProvider).saveProfile(camp, delegate, mobile);
     _container.read(firstRunPrefsProvider).markSplashPassed();
     _container.read(appRouterProvider)->go(QLatin1String(kNextLocation));
+}
+
+void OnboardingScreen::_leaveReplay() {
+    _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
 }
 
 void OnboardingScreen::_setLoading(bool loading) {

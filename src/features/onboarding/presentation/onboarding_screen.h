@@ -36,6 +36,7 @@ class OnboardingScreen : public QWidget {
   private:
     void _loadExisting();
     void _finish();
+    void _leaveReplay();
     void _setLoading(bool loading);
     void _setProfileFormShown(bool shown);
     void _setBusy(bool busy);

@@ -20,6 +20,7 @@
 #include "src/core/widgets/centred_scroll_column.h"
 #include "src/core/widgets/chip.h"
 #include "src/core/widgets/confirm_dialog.h"
+#include "src/core/widgets/dialog_barrier.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/screen_action_runner.h"
@@ -208,7 +209,6 @@ void SettingsScreen::_showProfileDialog() {
     dialog->setObjectName(QStringLiteral("settingsProfileDialog"));
     dialog->setWindowTitle(QStringLiteral("بيانات المخيم والمندوب والجوال"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->setFixedWidth(520);
 
     auto* layout = new QVBoxLayout(dialog);
@@ -254,6 +254,8 @@ void SettingsScreen::_showProfileDialog() {
             }
         });
     });
+    // A press outside closes it without saving, as "إغلاق" and Esc do.
+    closeOnPressOutside(dialog);
     dialog->show();
 }
 

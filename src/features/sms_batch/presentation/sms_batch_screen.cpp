@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "platform/async/failure.h"
-#include "platform/async/when_finished.h"
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/utils/bidi_text.h"
 #include "src/core/widgets/app_bar.h"
@@ -24,6 +23,7 @@
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/progress_line.h"
+#include "src/core/widgets/screen_action_runner.h"
 #include "src/core/widgets/wheel_guard.h"
 #include "src/features/home/providers/filter_providers.h"
 #include "src/features/sms_batch/providers/sms_batch_providers.h"
@@ -45,7 +45,9 @@ QLabel* _line(const QString& objectName, const QString& text, QWidget* parent) {
 }  // namespace
 
 SmsBatchScreen::SmsBatchScreen(vprov::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container) {
+    : QWidget(parent),
+      _container(container),
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
     setObjectName(QStringLiteral("smsBatchScreen"));
 
     auto* appBar = new AppBar(kTitle, true, this);
@@ -71,27 +73,33 @@ SmsBatchScreen::SmsBatchScreen(vprov::ProviderContainer& container, QWidget* par
     layout->addWidget(appBar);
     layout->addWidget(_state, 1);
 
-    try {
-        _familiesSub = _container.listen(
-            filteredFamiliesProvider(std::optional<QString>(QString())),
-            [this](const auto&, const vasync::AsyncValue<QVector<Family>>& next) {
-                _onFamilies(next);
-            },
-            true);
-    } catch (...) {
-        _error->setText(QStringLiteral("خطأ: ") + vasync::failureText(std::current_exception()));
-        _state->setCurrentWidget(_error);
-    }
-    try {
-        _snapshotSub = _container.listen(
-            smsBatchSnapshotProvider,
-            [this](const auto&, const vasync::AsyncValue<SmsBatchSnapshot>& next) {
-                _onSnapshot(next);
-            },
-            true);
-    } catch (...) {
-        _onSnapshot(vasync::AsyncValue<SmsBatchSnapshot>::error(std::current_exception()));
-    }
+    _actions->quietly(
+        [this] {
+            _familiesSub = _container.listen(
+                filteredFamiliesProvider(std::optional<QString>(QString())),
+                [this](const auto&, const vasync::AsyncValue<QVector<Family>>& next) {
+                    _onFamilies(next);
+                },
+                true);
+        },
+        [this](const std::exception_ptr& error) { _showError(error); });
+    _actions->quietly(
+        [this] {
+            _snapshotSub = _container.listen(
+                smsBatchSnapshotProvider,
+                [this](const auto&, const vasync::AsyncValue<SmsBatchSnapshot>& next) {
+                    _onSnapshot(next);
+                },
+                true);
+        },
+        [this](const std::exception_ptr& error) {
+            _onSnapshot(vasync::AsyncValue<SmsBatchSnapshot>::error(error));
+        });
+}
+
+void SmsBatchScreen::_showError(const std::exception_ptr& error) {
+    _error->setText(QStringLiteral("خطأ: ") + vasync::failureText(error));
+    _state->setCurrentWidget(_error);
 }
 
 SmsBatchScreen::~SmsBatchScreen() {
@@ -190,10 +198,9 @@ QWidget* SmsBatchScreen::_buildScopeCard(QWidget* parent) {
 }
 
 void SmsBatchScreen::_onFamilies(const vasync::AsyncValue<QVector<Family>>& value) {
-    try {
+    _actions->quietly([&] {
         if (value.hasError()) {
-            _error->setText(QStringLiteral("خطأ: ") + vasync::failureText(value.error()));
-            _state->setCurrentWidget(_error);
+            _showError(value.error());
             return;
         }
         if (!value.hasValue() || value.isLoading()) {
@@ -210,10 +217,7 @@ void SmsBatchScreen::_onFamilies(const vasync::AsyncValue<QVector<Family>>& valu
             QStringLiteral("سيتم الإرسال لنتائج الفلترة المتقدمة الحالية فقط.\nالعائلات داخل النطاق: ") +
             QString::number(families.size()));
         _state->setCurrentIndex(2);
-    } catch (...) {
-        _error->setText(QStringLiteral("خطأ: ") + vasync::failureText(std::current_exception()));
-        _state->setCurrentWidget(_error);
-    }
+    }, [this](const std::exception_ptr& error) { _showError(error); });
 }
 
 void SmsBatchScreen::_onSnapshot(const vasync::AsyncValue<SmsBatchSnapshot>& value) {
@@ -225,12 +229,13 @@ void SmsBatchScreen::_onSnapshot(const vasync::AsyncValue<SmsBatchSnapshot>& val
     if (!value.isData()) {
         return;
     }
-    try {
-        _progressCard = _buildProgressCard(*value.valueOrNull());
-        _progressSlot->addWidget(_progressCard);
-    } catch (...) {
-        _progressCard = nullptr;
-    }
+    // The status card only reports; a snapshot it cannot show leaves the screen without it.
+    _actions->quietly(
+        [&] {
+            _progressCard = _buildProgressCard(*value.valueOrNull());
+            _progressSlot->addWidget(_progressCard);
+        },
+        [this] { _progressCard = nullptr; });
 }
 
 QWidget* SmsBatchScreen::_buildProgressCard(const SmsBatchSnapshot& snapshot) {
@@ -323,61 +328,47 @@ void SmsBatchScreen::_showExcluded() {
     }
 }
 
+// Starting and cancelling report no failure of their own: this platform answers every start
+// with its message, and a plan or a start that fails only gives the button back.
 void SmsBatchScreen::_startSend(const QList<SmsRecipientInput>& recipients) {
     if (_starting) {
         return;
     }
     _starting = true;
     _startButton->setEnabled(false);
-    const auto finish = [this] {
+    const auto finish = [this](const std::exception_ptr&) {
         _starting = false;
         _startButton->setEnabled(true);
     };
-    try {
-        const auto controller = _container.read(smsBatchControllerProvider);
-        const QString message = _messageController->text();
-        vasync::whenFinished(
-            controller->buildPlan(recipients), this,
-            [this, controller, message, finish](const QFuture<SmsBatchPlan>& planned) {
-                try {
-                    const SmsBatchPlan plan = planned.result();
-                    _lastExcluded = plan.excluded;
-                    _showExcluded();
-                    vasync::whenFinished(
-                        controller->startBatch(_delayMs, message, plan.numbers), this,
-                        [this, finish](const QFuture<SmsStartResult>& started) {
-                            try {
-                                MessageBar::show(this, started.result().message);
-                            } catch (...) {
-                            }
-                            finish();
-                        });
-                } catch (...) {
-                    finish();
-                }
-            });
-    } catch (...) {
-        finish();
-    }
+    const QString message = _messageController->text();
+    std::shared_ptr<SmsBatchController> controller;
+    const QFuture<SmsBatchPlan> planned = vasync::futureFrom([&] {
+        controller = _container.read(smsBatchControllerProvider);
+        return controller->buildPlan(recipients);
+    });
+    _actions->runHandled(
+        planned, this,
+        [this, controller, message, finish](const SmsBatchPlan& plan) {
+            _lastExcluded = plan.excluded;
+            _showExcluded();
+            _actions->runHandled(
+                controller->startBatch(_delayMs, message, plan.numbers), this,
+                [this, finish](const SmsStartResult& started) {
+                    MessageBar::show(this, started.message);
+                    finish({});
+                },
+                finish);
+        },
+        finish);
 }
 
 void SmsBatchScreen::_cancelSend() {
-    try {
-        vasync::whenFinished(_container.read(smsBatchControllerProvider)->cancelBatch(), this,
-                             [this](QFuture<void> cancelled) {
-                                 try {
-                                     cancelled.waitForFinished();
-                                     MessageBar::show(this, QStringLiteral("تم طلب إلغاء الإرسال."));
-                                 } catch (...) {
-                                 }
-                             });
-    } catch (...) {
-    }
+    _actions->runHandled(
+        vasync::futureFrom(
+            [this] { return _container.read(smsBatchControllerProvider)->cancelBatch(); }),
+        this, [this] { MessageBar::show(this, QStringLiteral("تم طلب إلغاء الإرسال.")); }, {});
 }
 
 void SmsBatchScreen::_goBack() {
-    try {
-        _container.read(appRouterProvider)->back();
-    } catch (...) {
-    }
+    _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
 }

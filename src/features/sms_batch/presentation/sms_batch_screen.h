@@ -3,6 +3,7 @@
 #include <QList>
 #include <QVector>
 #include <QWidget>
+#include <exception>
 #include <memory>
 
 #include "platform/async/async_value.h"
@@ -18,6 +19,7 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QVBoxLayout;
+class ScreenActionRunner;
 
 // The page of "/sms-batch": plans a bulk SMS to the heads of the families the current advanced
 // filter selects, shows the stored batch status, and lists who the last plan left out and why.
@@ -37,6 +39,7 @@ class SmsBatchScreen : public QWidget {
     int delayMs() const { return _delayMs; }
     bool starting() const { return _starting; }
     const QList<SmsExcludedRecipient>& lastExcluded() const { return _lastExcluded; }
+    ScreenActionRunner* actions() const { return _actions; }
 
   private:
     QWidget* _buildContent();
@@ -50,8 +53,10 @@ class SmsBatchScreen : public QWidget {
     void _startSend(const QList<SmsRecipientInput>& recipients);
     void _cancelSend();
     void _goBack();
+    void _showError(const std::exception_ptr& error);
 
     vprov::ProviderContainer& _container;
+    ScreenActionRunner* _actions = nullptr;
     GrowingTextEdit* _messageController = nullptr;
     int _delayMs = 2500;
     bool _starting = false;

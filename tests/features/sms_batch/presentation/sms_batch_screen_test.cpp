@@ -11,6 +11,7 @@
 #include "src/core/widgets/elided_label.h"
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/progress_line.h"
+#include "src/core/widgets/screen_action_runner.h"
 #include "src/data/local/db/database_providers.h"
 #include "src/features/sms_batch/application/sms_batch_store.h"
 #include "tests/app/app_harness.h"
@@ -180,6 +181,29 @@ TEST_F(SmsBatchScreenTest, TheMessageFieldAlignsItsArabicTextRight) {
     ASSERT_FALSE(typed.empty());
     EXPECT_GT(typed.top, width / 2);
     EXPECT_GT(typed.bottom, width - 40);
+}
+
+// The start and the cancel run on the screen's action runner: busy while they run, idle after,
+// and a start that ends gives the button back.
+TEST_F(SmsBatchScreenTest, StartAndCancelRunOnTheScreensRunner) {
+    open({{QStringLiteral("أحمد"), QStringLiteral("0599000001")}});
+    ScreenActionRunner* runner = screen()->actions();
+    ASSERT_NE(runner, nullptr);
+    bool wasBusy = false;
+    QObject::connect(runner, &vasync::ActionRunner::busyChanged, runner,
+                     [&](bool busy) { wasBusy = wasBusy || busy; });
+    testsupport::click(find<QPushButton>("smsBatchStart"));
+    ASSERT_TRUE(testsupport::waitUntilIdle(runner));
+    ASSERT_TRUE(waitUntil([&] { return app_.messageText() == kAndroidOnly; }));
+    EXPECT_TRUE(wasBusy);
+    EXPECT_FALSE(screen()->starting());
+    EXPECT_TRUE(find<QPushButton>("smsBatchStart")->isEnabled());
+
+    wasBusy = false;
+    testsupport::click(find<QPushButton>("smsBatchCancel"));
+    ASSERT_TRUE(testsupport::waitUntilIdle(runner));
+    EXPECT_TRUE(wasBusy);
+    EXPECT_EQ(app_.store()->getBool(SmsBatchStore::cancelKey(kBatch)), std::optional<bool>(true));
 }
 
 TEST_F(SmsBatchScreenTest, OnlyTheFirstTwentyLeftOutAreListed) {
