@@ -411,6 +411,28 @@ TEST_F(FamilyDetailsTest, FirstMemberWhoIsNotTheHeadIsRefused) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person")), 0);
 }
 
+TEST_F(FamilyDetailsTest, AMemberIdTypedInArabicIndicDigitsIsSavedInAsciiDigits) {
+    const qint64 id = createFamily(QStringLiteral("سامي عمر"), QStringLiteral("123456789"));
+    await(repo().savePerson(member(QStringLiteral("سامي عمر"), QStringLiteral("123456789"), true),
+                            id));
+    openDetails(id);
+    click(find<QPushButton>(QStringLiteral("familyDetailsAddMember")));
+    DetailsPersonEditorDialog* dialog = editor();
+    ASSERT_NE(dialog, nullptr);
+    type(dialog->findChild<QLineEdit*>(QStringLiteral("detailsPersonName")), QStringLiteral("علي"));
+    type(dialog->findChild<QLineEdit*>(QStringLiteral("detailsPersonNationalId")),
+         QStringLiteral("٤٠٠٠٠٠٠٠٧"));
+    choose(dialog->findChild<KeepValueComboBox*>(QStringLiteral("detailsPersonRelation")),
+           QStringLiteral("ابن"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("detailsPersonSave")));
+    ASSERT_TRUE(idle(personActions()));
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم حفظ بيانات الفرد"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person WHERE national_id = '400000007' "
+                                    "AND family_id = ?"),
+                     {id}),
+              1);
+}
+
 TEST_F(FamilyDetailsTest, EditingTheHeadShowsItsCodesAndRewritesTheCard) {
     const qint64 id = createFamily(QStringLiteral("خديجة سالم"), QStringLiteral("200300400"));
     PersonDraft head = member(QStringLiteral("خديجة سالم"), QStringLiteral("200300400"), true);
