@@ -370,8 +370,9 @@ std::optional<ImportFamilyBundle> ExcelImportService::_bundleFromRow(
     FamilyDraft& family = bundle.family;
     family.headName = headName;
     family.headId = headId;
-    family.phone = toAsciiDigits(v(field::phone));
-    family.altPhone = toAsciiDigits(v(field::altPhone));
+    // A phone the sheet stored as a number comes without its leading "0".
+    family.phone = withMobileLeadingZero(toAsciiDigits(v(field::phone)));
+    family.altPhone = withMobileLeadingZero(toAsciiDigits(v(field::altPhone)));
     family.housingStatus = v(field::housingStatus);
     family.accommodationStatus = v(field::accommodationStatus);
     family.workStatus = v(field::workStatus);

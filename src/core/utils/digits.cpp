@@ -38,3 +38,11 @@ bool isFamilyPhone(const QString& text) {
     return text.size() >= 9 && text.size() <= 11 && text.startsWith(u'0') &&
            isAsciiDigits(QStringView(text).mid(1));
 }
+
+bool lacksMobileLeadingZero(QStringView digits) {
+    return digits.size() == 9 && digits.front() == u'5' && isAsciiDigits(digits);
+}
+
+QString withMobileLeadingZero(const QString& phone) {
+    return lacksMobileLeadingZero(phone) ? QLatin1Char('0') + phone : phone;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Arabic-Indic (U+0660–U+0669) and Extended Arabic-Indic (U+06F0–U+06F9) digits become ASCII
 // "0"–"9", code point by code point; every other character is kept.
@@ -16,3 +17,10 @@ bool isNationalId(const QString& text);
 
 // A family's phone: "0" then 8 to 10 ASCII digits, the text taken as given.
 bool isFamilyPhone(const QString& text);
+
+// A local mobile number that lost its leading "0" on the way, as a spreadsheet that stored it
+// as a number gives it: nine ASCII digits beginning with "5".
+bool lacksMobileLeadingZero(QStringView digits);
+
+// The phone with its "0" put back when it lacks it (lacksMobileLeadingZero), else as given.
+QString withMobileLeadingZero(const QString& phone);

@@ -540,7 +540,7 @@ TEST_F(ImportRunTest, AnUpdateLeavesTheFieldsOfColumnsTheSheetLacks) {
     EXPECT_EQ(after.headName, QStringLiteral("أحمد محمد"));
     EXPECT_EQ(after.phone, QStringLiteral("0599000001"));
     EXPECT_EQ(after.campName, QStringLiteral("المخيم"));
-    EXPECT_EQ(after.notes, std::nullopt);  // mapped, and blank in the sheet
+    EXPECT_EQ(after.notes, QStringLiteral("ملاحظة"));  // mapped, but blank: not given
     EXPECT_EQ(persons(f).first().gender, QStringLiteral("ذكر"));
 }
 

@@ -366,8 +366,9 @@ void dropFailureOf(Session& s, F&& fn) {
     s.execute(QStringLiteral("RELEASE drop_failure"));
 }
 
-// The family columns an import row writes only when its sheet has a column for them, by the
-// import's field key: a column the sheet lacks leaves what the family holds.
+// The family columns an import row writes only when its sheet has a column for them and its
+// cell there is not blank, by the import's field key: what the sheet does not say leaves what
+// the family holds, so an import never clears a stored value.
 struct ImportedFamilyColumn {
     QLatin1String fieldKey;
     Val<QString> FamiliesCompanion::*column;
@@ -391,7 +392,7 @@ bool isMapped(const QSet<QString>& mappedFields, const char* fieldKey) {
     return mappedFields.contains(QLatin1String(fieldKey));
 }
 
-// updateFamily's rule and writes, limited to the columns the sheet maps (head name and id always).
+// updateFamily's rule and writes, limited to the values the sheet gives (head name and id always).
 void updateFamilyRowsFromImport(Session& s, const AppDatabase& db, const FamilyDraft& draft,
                                 const QString& foldedId, qint64 familyId,
                                 const QSet<QString>& mappedFields) {
@@ -399,7 +400,7 @@ void updateFamilyRowsFromImport(Session& s, const AppDatabase& db, const FamilyD
     FamiliesCompanion family;
     setOptionalFamilyColumns(family, draft);
     for (const ImportedFamilyColumn& c : kImportedFamilyColumns) {
-        if (!mappedFields.contains(c.fieldKey)) {
+        if (!mappedFields.contains(c.fieldKey) || (family.*c.column).isNull()) {
             family.*c.column = Val<QString>::absent();
         }
     }
@@ -414,11 +415,13 @@ void updateFamilyRowsFromImport(Session& s, const AppDatabase& db, const FamilyD
         person.name = draft.headName.trimmed();
         person.nationalId = foldedId;
         person.relationToHead = kHeadRelation;
-        if (isMapped(mappedFields, "headGender")) {
-            person.gender = _emptyToNull(draft.headGender);
+        const std::optional<QString> gender = _emptyToNull(draft.headGender);
+        if (gender && isMapped(mappedFields, "headGender")) {
+            person.gender = *gender;
         }
-        if (isMapped(mappedFields, "headMaritalStatus")) {
-            person.maritalStatus = _emptyToNull(draft.headMaritalStatus);
+        const std::optional<QString> maritalStatus = _emptyToNull(draft.headMaritalStatus);
+        if (maritalStatus && isMapped(mappedFields, "headMaritalStatus")) {
+            person.maritalStatus = *maritalStatus;
         }
         s.update(db.persons(), person, QStringLiteral("id = ?"), {*head});
     }

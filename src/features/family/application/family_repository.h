@@ -62,7 +62,8 @@ class FamilyRepository {
     QFuture<void> importFamilyBundlesBatch(const QVector<ImportFamilyBundle>& bundles) const;
     // The family, its head and, where it fits, its spouse, in one transaction. mappedFields: the
     // import's field keys ("phone", "campName", "spouseId", …) that the sheet has a column for;
-    // only those are written, the head's name and id always.
+    // only those whose value is not blank are written (a blank cell is "not given", never
+    // "clear"), the head's name and id always.
     QFuture<void> updateFamilyFromImport(const ImportFamilyBundle& bundle, qint64 familyId,
                                          const QSet<QString>& mappedFields) const;
 

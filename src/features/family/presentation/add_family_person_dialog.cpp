@@ -48,9 +48,11 @@ AddFamilyPersonDialog::AddFamilyPersonDialog(const AddFamilyPersonInput& input, 
                                              Clock clock)
     : QDialog(parent),
       _headForced(input.headForced),
+      _saveDraft(input.save),
       _clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
       _promise(std::make_shared<QPromise<std::optional<PersonDraft>>>()),
-      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      _saveActions(new ScreenActionRunner(this)) {
     _promise->start();
     setObjectName(QStringLiteral("addFamilyPersonDialog"));
     setWindowTitle(input.title);
@@ -75,6 +77,10 @@ AddFamilyPersonDialog::AddFamilyPersonDialog(const AddFamilyPersonInput& input, 
     _cancelButton = buttons.cancel;
     _saveButton = buttons.confirm;
     connect(_saveButton, &QPushButton::clicked, this, &AddFamilyPersonDialog::_save);
+    connect(_saveActions, &vasync::ActionRunner::busyChanged, this, [this](bool busy) {
+        _saveButton->setEnabled(!busy);
+        _cancelButton->setEnabled(!busy);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -224,15 +230,33 @@ AddFamilyPersonDialog::Outcome AddFamilyPersonDialog::check() const {
 }
 
 void AddFamilyPersonDialog::_save() {
+    if (_saveActions->isBusy()) {
+        return;
+    }
     _actions->guard(this, [this] {
         Outcome outcome = check();
         if (!outcome.draft) {
             MessageBar::show(this, outcome.error);
             return;
         }
-        _finishWith(std::move(outcome.draft));
-        accept();
+        if (!_saveDraft) {
+            _finishWith(std::move(outcome.draft));
+            accept();
+            return;
+        }
+        const PersonDraft draft = *outcome.draft;
+        _saveActions->run(_saveDraft(draft), this, [this, draft] {
+            _finishWith(draft);
+            accept();
+        });
     });
+}
+
+void AddFamilyPersonDialog::reject() {
+    if (_saveActions->isBusy()) {
+        return;
+    }
+    QDialog::reject();
 }
 
 void AddFamilyPersonDialog::_finishWith(std::optional<PersonDraft> draft) {

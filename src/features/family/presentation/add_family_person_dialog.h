@@ -27,6 +27,9 @@ struct AddFamilyPersonInput {
     std::optional<QString> initialNationalId;
     // The member is the head and the dialog cannot change that.
     bool headForced = false;
+    // Saves the checked draft before the editor closes: a refusal keeps the editor open with
+    // its message and everything typed. Without it the editor closes with the draft unsaved.
+    std::function<QFuture<void>(const PersonDraft&)> save = {};
 };
 
 // The add/edit family screen's small person editor: name, national id, birth date with its
@@ -44,8 +47,8 @@ class AddFamilyPersonDialog : public QDialog {
                                    Clock clock = {});
     ~AddFamilyPersonDialog() override;
 
-    // Opens an editor over `parent` (deleted when it closes): the draft on "حفظ", none when it
-    // is cancelled or goes any other way.
+    // Opens an editor over `parent` (deleted when it closes): the draft on "حفظ" (once saved,
+    // when the input saves), none when it is cancelled or goes any other way.
     static QFuture<std::optional<PersonDraft>> edit(QWidget* parent,
                                                     const AddFamilyPersonInput& input,
                                                     Clock clock = {});
@@ -59,6 +62,9 @@ class AddFamilyPersonDialog : public QDialog {
     };
     Outcome check() const;
 
+    // Not while the draft is being saved: the editor waits for the answer.
+    void reject() override;
+
   private:
     QWidget* _buildColumn();
     void _save();
@@ -66,9 +72,12 @@ class AddFamilyPersonDialog : public QDialog {
     void _finishWith(std::optional<PersonDraft> draft);
 
     bool _headForced;
+    std::function<QFuture<void>(const PersonDraft&)> _saveDraft;
     Clock _clock;
     std::shared_ptr<QPromise<std::optional<PersonDraft>>> _promise;
     ScreenActionRunner* _actions = nullptr;
+    // Busy while the draft is saved; its refusal shows over the editor.
+    ScreenActionRunner* _saveActions = nullptr;
 
     QLineEdit* _name = nullptr;
     QLineEdit* _nationalId = nullptr;

@@ -475,11 +475,11 @@ void AddFamilyScreen::_openHeadEditor(const QString& name, const QString& nation
     input.initialName = name;
     input.initialNationalId = nationalId;
     input.headForced = true;
+    input.save = _personSaver(std::nullopt);
     _addPersonActions->run(_openEditor(input), this,
                            [this, createdNow](const std::optional<PersonDraft>& draft) {
                                if (draft) {
-                                   _savePerson(*_addPersonActions, *draft, std::nullopt,
-                                               QStringLiteral("تم حفظ ربّ الأسرة"));
+                                   _onPersonSaved(*draft, QStringLiteral("تم حفظ ربّ الأسرة"));
                                } else if (createdNow) {
                                    _deleteFamilyAndResetIfExists(*_addPersonActions, false);
                                }
@@ -489,11 +489,11 @@ void AddFamilyScreen::_openHeadEditor(const QString& name, const QString& nation
 void AddFamilyScreen::_addMember() {
     AddFamilyPersonInput input;
     input.title = QStringLiteral("إضافة فرد");
+    input.save = _personSaver(std::nullopt);
     _addPersonActions->run(_openEditor(input), this,
                            [this](const std::optional<PersonDraft>& draft) {
                                if (draft) {
-                                   _savePerson(*_addPersonActions, *draft, std::nullopt,
-                                               QStringLiteral("تم حفظ بيانات الفرد"));
+                                   _onPersonSaved(*draft, QStringLiteral("تم حفظ بيانات الفرد"));
                                }
                            });
 }
@@ -505,14 +505,12 @@ void AddFamilyScreen::_onEditPerson(const Person& member) {
             member.isHead ? QStringLiteral("تعديل ربّ الأسرة") : QStringLiteral("تعديل فرد");
         input.person = member;
         input.headForced = member.isHead;
-        const qint64 personId = member.id;
-        _actions->run(_openEditor(input), this,
-                      [this, personId](const std::optional<PersonDraft>& draft) {
-                          if (draft && _familyId) {
-                              _savePerson(*_actions, *draft, personId,
-                                          QStringLiteral("تم تحديث بيانات الفرد"));
-                          }
-                      });
+        input.save = _personSaver(member.id);
+        _actions->run(_openEditor(input), this, [this](const std::optional<PersonDraft>& draft) {
+            if (draft) {
+                _onPersonSaved(*draft, QStringLiteral("تم تحديث بيانات الفرد"));
+            }
+        });
     });
 }
 
@@ -534,20 +532,26 @@ void AddFamilyScreen::_onDeletePerson(const Person& member) {
     });
 }
 
-void AddFamilyScreen::_savePerson(vasync::ActionRunner& runner, const PersonDraft& draft,
-                                  std::optional<qint64> editingPersonId,
-                                  const QString& successMessage) {
+// The editor saves its draft itself, so that a refusal leaves it open with what was typed.
+std::function<QFuture<void>(const PersonDraft&)> AddFamilyScreen::_personSaver(
+    std::optional<qint64> editingPersonId) {
+    return [this, editingPersonId](const PersonDraft& draft) {
+        if (!_familyId) {
+            return QtFuture::makeReadyFuture();
+        }
+        return _repository->savePerson(draft, *_familyId, editingPersonId);
+    };
+}
+
+void AddFamilyScreen::_onPersonSaved(const PersonDraft& draft, const QString& successMessage) {
     if (!_familyId) {
         return;
     }
-    const auto onSaved = [this, draft, successMessage] {
-        if (draft.isHead) {
-            _headName->setText(draft.name);
-            _headId->setText(normalizeDigits(draft.nationalId));
-        }
-        _showMessage(successMessage);
-    };
-    runner.run(_repository->savePerson(draft, *_familyId, editingPersonId), this, onSaved);
+    if (draft.isHead) {
+        _headName->setText(draft.name);
+        _headId->setText(normalizeDigits(draft.nationalId));
+    }
+    _showMessage(successMessage);
 }
 
 // --- save, back and roll-back ----------------------------------------------------------------

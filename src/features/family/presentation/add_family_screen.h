@@ -37,7 +37,8 @@ class ActionRunner;
 class AddFamilyScreen : public QWidget {
     Q_OBJECT
   public:
-    // Opens the person editor; the draft, or none when cancelled. A seam for tests.
+    // Opens the person editor; the draft, or none when cancelled. A seam for tests: the
+    // input's save stores the draft, as the real editor calls it before it closes.
     using PersonEditor = std::function<QFuture<std::optional<PersonDraft>>(
         QWidget* parent, const AddFamilyPersonInput& input)>;
 
@@ -79,8 +80,9 @@ class AddFamilyScreen : public QWidget {
     void _save();
     void _deleteFamilyAndResetIfExists(vasync::ActionRunner& runner, bool closeAfter);
 
-    void _savePerson(vasync::ActionRunner& runner, const PersonDraft& draft,
-                     std::optional<qint64> editingPersonId, const QString& successMessage);
+    std::function<QFuture<void>(const PersonDraft&)> _personSaver(
+        std::optional<qint64> editingPersonId);
+    void _onPersonSaved(const PersonDraft& draft, const QString& successMessage);
     void _setFamilyId(std::optional<qint64> id);
     void _onMembers(const QVector<Person>& members);
     void _redraw();

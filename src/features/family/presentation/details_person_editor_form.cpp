@@ -145,7 +145,7 @@ DetailsPersonEditorForm::Errors DetailsPersonEditorForm::validate(const QDateTim
     if (name.trimmed().isEmpty()) {
         errors.name = QStringLiteral("يرجى إدخال الاسم");
     }
-    const QString id = nationalId.trimmed();
+    const QString id = normalizeDigits(nationalId);
     if (id.isEmpty()) {
         errors.nationalId = QStringLiteral("يرجى إدخال رقم الهوية");
     } else if (!isNationalId(id)) {
@@ -163,7 +163,7 @@ DetailsPersonEditorForm::Errors DetailsPersonEditorForm::validate(const QDateTim
 PersonDraft DetailsPersonEditorForm::draft(const QDateTime& now) const {
     PersonDraft d;
     d.name = name.trimmed();
-    d.nationalId = nationalId.trimmed();
+    d.nationalId = normalizeDigits(nationalId);
     d.birthDate = normalizeBirthDate(birthDate, now).value_or(QString());
     d.gender = trimmedOrEmpty(gender_);
     d.relationToHead = isHead_ ? kHeadRelation : trimmedOrEmpty(relation_);

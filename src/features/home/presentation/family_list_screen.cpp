@@ -19,6 +19,7 @@
 #include "src/core/navigation/app_router_provider.h"
 #include "src/core/services/preferences_providers.h"
 #include "src/core/theme/app_colors.h"
+#include "src/core/utils/digits.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/busy_spinner.h"
@@ -448,7 +449,8 @@ void FamilyListScreen::_onSearchChanged() {
     }
     _searchText = text;
     _clearSearch->setVisible(!_searchText.isEmpty());
-    _pendingQuery = text;
+    // Ids and phones are stored in ASCII digits, as the forms fold them.
+    _pendingQuery = normalizeDigits(text);
     _debounce.start();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/prefs/preferences_store.h"
 #include "platform/tasks/background_task_scheduler.h"
+#include "src/core/utils/digits.h"
 #include "src/features/sms_batch/application/sms_batch_store.h"
 
 namespace {
@@ -63,7 +64,8 @@ QString SmsBatchController::_normalizePhone(const QString& text) {
     // Only the local mobile number without its leading 0 gains one: a longer number that happens
     // to begin with 5 is someone else's number and stays as written.
     const qsizetype length = count - start;
-    const bool addZero = length == 9 && digits[start] == u'5';
+    const bool addZero =
+        lacksMobileLeadingZero(QStringView(digits.constData() + start, length));
     // Only ASCII digits are left, so "05" + 8 digits is one of the 10-digit forms: the length
     // decides.
     const qsizetype total = length + (addZero ? 1 : 0);

@@ -38,3 +38,15 @@ TEST_P(DigitFolding, FoldsBothArabicDigitRangesAndOnlyNormalizeTrims) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DigitFolding, ::testing::ValuesIn(kCases));
+
+TEST(MobileLeadingZero, OnlyNineAsciiDigitsBeginningWithFiveGetTheirZeroBack) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"599123456", "0599123456"}, {"0599123456", "0599123456"}, {"5991234567", "5991234567"},
+        {"59912345", "59912345"},    {"499123456", "499123456"},   {"٥٩٩١٢٣٤٥٦", "٥٩٩١٢٣٤٥٦"},
+        {"5991 2345", "5991 2345"},  {" 59912345", " 59912345"},   {"", ""},
+    };
+    for (const auto& [given, stored] : cases) {
+        EXPECT_EQ(withMobileLeadingZero(QString::fromUtf8(given)), QString::fromUtf8(stored))
+            << given;
+    }
+}

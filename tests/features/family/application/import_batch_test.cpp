@@ -1,4 +1,5 @@
 #include <sqlite3.h>
+#include <functional>
 
 #include "tests/features/family/application/repository_fixture.h"
 
@@ -422,7 +423,8 @@ TEST_F(UpdateFromImport, AFoundSpouseGetsOnlyTheSheetsNameAndRelation) {
     const Person head = persons(f_).first();
     EXPECT_EQ(head.name, QStringLiteral("أحمد محمد"));
     EXPECT_EQ(head.gender, QStringLiteral("ذكر"));
-    EXPECT_EQ(head.maritalStatus, std::nullopt);  // the sheet's blank marital status
+    EXPECT_EQ(head.maritalStatus, QStringLiteral("متزوج/ة"))
+        << "the sheet's blank marital status is not given, so the stored one stays";
 }
 
 TEST_F(UpdateFromImport, ANewSpouseJoinsAFamilyHoldingOnlyItsHead) {
@@ -546,36 +548,68 @@ QSet<QString> headFieldsAnd(const QString& field) {
 
 }  // namespace
 
-TEST_P(UpdateMappedFields, WriteOnlyTheMappedFieldBesideTheHeadsNameAndId) {
+// Each case maps the head's name and id plus one field: its blank cell leaves the stored value,
+// a cell with a value writes it; every other column stays.
+TEST_P(UpdateMappedFields, ABlankCellKeepsTheStoredValueAndAGivenOneIsWritten) {
     const QString field = QString::fromUtf8(GetParam());
     Family expected = family(family_);
     Person expectedHead = persons(family_).first();
     expected.headName = QStringLiteral("أحمد محمد");
     expectedHead.name = QStringLiteral("أحمد محمد");
-    const QHash<QString, OptionalText Family::*> columns = {
-        {QStringLiteral("phone"), &Family::phone},
-        {QStringLiteral("altPhone"), &Family::altPhone},
-        {QStringLiteral("housingStatus"), &Family::housingStatus},
-        {QStringLiteral("accommodationStatus"), &Family::accommodationStatus},
-        {QStringLiteral("workStatus"), &Family::workStatus},
-        {QStringLiteral("typeWork"), &Family::typeWork},
-        {QStringLiteral("campName"), &Family::campName},
-        {QStringLiteral("representativeName"), &Family::representativeName},
-        {QStringLiteral("preAddress"), &Family::preDisplacementAddress},
-        {QStringLiteral("postAddress"), &Family::postDisplacementAddress},
-        {QStringLiteral("familyNotes"), &Family::notes},
-    };
-    if (columns.contains(field)) {
-        expected.*columns.value(field) = std::nullopt;
-    } else if (field == QStringLiteral("headGender")) {
-        expectedHead.gender = std::nullopt;
-    } else if (field == QStringLiteral("headMaritalStatus")) {
-        expectedHead.maritalStatus = std::nullopt;
-    }
-    // A blank members count is no count: the stored one stays either way.
     await(repo().updateFamilyFromImport(blankRow(), family_, headFieldsAnd(field)));
-    EXPECT_EQ(family(family_), expected);
-    EXPECT_EQ(persons(family_).first(), expectedHead);
+    EXPECT_EQ(family(family_), expected) << "blank";
+    EXPECT_EQ(persons(family_).first(), expectedHead) << "blank";
+
+    using Text = std::optional<QString>;
+    struct Column {
+        std::function<void(FamilyDraft&, const QString&)> give;
+        std::function<void(Family&, Person&, const QString&)> stored;
+    };
+    const auto familyText = [](Text FamilyDraft::*draft, OptionalText Family::*column) {
+        return Column{[draft](FamilyDraft& d, const QString& v) { d.*draft = v; },
+                      [column](Family& f, Person&, const QString& v) { f.*column = v; }};
+    };
+    const QHash<QString, Column> columns = {
+        {QStringLiteral("phone"),
+         {[](FamilyDraft& d, const QString& v) { d.phone = v; },
+          [](Family& f, Person&, const QString& v) { f.phone = v; }}},
+        {QStringLiteral("altPhone"),
+         {[](FamilyDraft& d, const QString& v) { d.altPhone = v; },
+          [](Family& f, Person&, const QString& v) { f.altPhone = v; }}},
+        {QStringLiteral("housingStatus"),
+         familyText(&FamilyDraft::housingStatus, &Family::housingStatus)},
+        {QStringLiteral("accommodationStatus"),
+         familyText(&FamilyDraft::accommodationStatus, &Family::accommodationStatus)},
+        {QStringLiteral("workStatus"), familyText(&FamilyDraft::workStatus, &Family::workStatus)},
+        {QStringLiteral("typeWork"), familyText(&FamilyDraft::typeWork, &Family::typeWork)},
+        {QStringLiteral("campName"), familyText(&FamilyDraft::campName, &Family::campName)},
+        {QStringLiteral("representativeName"),
+         familyText(&FamilyDraft::representativeName, &Family::representativeName)},
+        {QStringLiteral("preAddress"),
+         familyText(&FamilyDraft::preDisplacementAddress, &Family::preDisplacementAddress)},
+        {QStringLiteral("postAddress"),
+         familyText(&FamilyDraft::postDisplacementAddress, &Family::postDisplacementAddress)},
+        {QStringLiteral("familyNotes"), familyText(&FamilyDraft::notes, &Family::notes)},
+        {QStringLiteral("headGender"),
+         {[](FamilyDraft& d, const QString& v) { d.headGender = v; },
+          [](Family&, Person& p, const QString& v) { p.gender = v; }}},
+        {QStringLiteral("headMaritalStatus"),
+         {[](FamilyDraft& d, const QString& v) { d.headMaritalStatus = v; },
+          [](Family&, Person& p, const QString& v) { p.maritalStatus = v; }}},
+    };
+    if (!columns.contains(field)) {
+        return;  // the head's name (always written) and the members count (its own test)
+    }
+    ImportFamilyBundle given = blankRow();
+    columns.value(field).give(given.family, QStringLiteral(" ٠٥٩٩٠٠٠٠٠٩ "));
+    columns.value(field).stored(expected, expectedHead, QStringLiteral("0599000009"));
+    if (field != QStringLiteral("phone") && field != QStringLiteral("altPhone")) {
+        columns.value(field).give(given.family, QStringLiteral(" قيمة جديدة "));
+        columns.value(field).stored(expected, expectedHead, QStringLiteral("قيمة جديدة"));
+    }
+    await(repo().updateFamilyFromImport(given, family_, headFieldsAnd(field)));
+    EXPECT_EQ(family(family_), expected) << "given";
+    EXPECT_EQ(persons(family_).first(), expectedHead) << "given";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachField, UpdateMappedFields,

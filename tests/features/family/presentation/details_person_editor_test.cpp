@@ -205,18 +205,19 @@ TEST_F(EditorTest, FieldMessagesStandUnderTheirFields) {
     EXPECT_EQ(error("Name"), QStringLiteral("يرجى إدخال الاسم"));
     EXPECT_EQ(error("NationalId"), QStringLiteral("رقم الهوية يجب أن يكون 9 أرقام"));
 
-    // Not folded here: Arabic-Indic digits fail in this editor.
-    retype(field("NationalId"), QStringLiteral("١٢٣٤٥٦٧٨٩"));
+    // Folded as the add-family screen folds them; an inner space still fails.
+    retype(field("NationalId"), QStringLiteral("١٢٣٤ ٥٦٧٨٩"));
     EXPECT_FALSE(saveAndTakeDraft().has_value());
     EXPECT_EQ(error("NationalId"), QStringLiteral("رقم الهوية يجب أن يكون 9 أرقام"));
 
-    retype(field("NationalId"), QStringLiteral(" 123456789 "));
+    retype(field("NationalId"), QStringLiteral(" ١٢٣٤٥۶۷۸۹ "));
     retype(field("Name"), QStringLiteral(" منى "));
     choose(combo("Relation"), QStringLiteral("أم"));
     const std::optional<PersonDraft> draft = saveAndTakeDraft();
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ(draft->name, QStringLiteral("منى"));
     EXPECT_EQ(draft->nationalId, QStringLiteral("123456789"));
+    EXPECT_EQ(error("NationalId"), QString());
 }
 
 TEST_F(EditorTest, NewMemberDraftCarriesEmptyTextsAndNoCodes) {

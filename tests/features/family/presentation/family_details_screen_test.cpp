@@ -148,6 +148,19 @@ class FamilyDetailsTest : public ::testing::Test {
         return screen() ? shownDialog<DetailsPersonEditorDialog>(screen()) : nullptr;
     }
 
+    // "إضافة فرد", a son's name and id typed into the editor, "حفظ", and the save answered.
+    void addSonThroughTheEditor(const QString& name, const QString& nationalId) {
+        click(find<QPushButton>(QStringLiteral("familyDetailsAddMember")));
+        DetailsPersonEditorDialog* dialog = editor();
+        ASSERT_NE(dialog, nullptr);
+        type(dialog->findChild<QLineEdit*>(QStringLiteral("detailsPersonName")), name);
+        type(dialog->findChild<QLineEdit*>(QStringLiteral("detailsPersonNationalId")), nationalId);
+        choose(dialog->findChild<KeepValueComboBox*>(QStringLiteral("detailsPersonRelation")),
+               QStringLiteral("ابن"));
+        click(dialog->findChild<QPushButton*>(QStringLiteral("detailsPersonSave")));
+        ASSERT_TRUE(idle(personActions()));
+    }
+
     // The screen's runners: its handlers and a member's deletion; the person editor from its
     // opening to the saved member; the family's deletion from the question on.
     const vasync::ActionRunner* actions() {
@@ -385,16 +398,7 @@ TEST_F(FamilyDetailsTest, AddingAMemberWithCodesUpdatesTheCardsLive) {
 TEST_F(FamilyDetailsTest, FirstMemberWhoIsNotTheHeadIsRefused) {
     const qint64 id = createFamily(QStringLiteral("سامي عمر"), QStringLiteral("123456789"));
     openDetails(id);
-    click(find<QPushButton>(QStringLiteral("familyDetailsAddMember")));
-    DetailsPersonEditorDialog* dialog = editor();
-    ASSERT_NE(dialog, nullptr);
-    type(dialog->findChild<QLineEdit*>(QStringLiteral("detailsPersonName")), QStringLiteral("علي"));
-    type(dialog->findChild<QLineEdit*>(QStringLiteral("detailsPersonNationalId")),
-         QStringLiteral("555666777"));
-    choose(dialog->findChild<KeepValueComboBox*>(QStringLiteral("detailsPersonRelation")),
-           QStringLiteral("ابن"));
-    click(dialog->findChild<QPushButton*>(QStringLiteral("detailsPersonSave")));
-    ASSERT_TRUE(idle(personActions()));
+    addSonThroughTheEditor(QStringLiteral("علي"), QStringLiteral("555666777"));
     EXPECT_EQ(app_.messageText(), QStringLiteral("أول فرد يجب أن يكون رب الأسرة."));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person")), 0);
     EXPECT_NE(find<QLabel>(QStringLiteral("familyMembersEmptyText")), nullptr);
@@ -409,6 +413,19 @@ TEST_F(FamilyDetailsTest, FirstMemberWhoIsNotTheHeadIsRefused) {
     EXPECT_TRUE(!again || !again->isVisible());
     EXPECT_NE(screen(), nullptr) << "Escape closed the editor only";
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person")), 0);
+}
+
+TEST_F(FamilyDetailsTest, AMemberIdTypedInArabicIndicDigitsIsSavedInAsciiDigits) {
+    const qint64 id = createFamily(QStringLiteral("سامي عمر"), QStringLiteral("123456789"));
+    await(repo().savePerson(member(QStringLiteral("سامي عمر"), QStringLiteral("123456789"), true),
+                            id));
+    openDetails(id);
+    addSonThroughTheEditor(QStringLiteral("علي"), QStringLiteral("٤٠٠٠٠٠٠٠٧"));
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم حفظ بيانات الفرد"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Person WHERE national_id = '400000007' "
+                                    "AND family_id = ?"),
+                     {id}),
+              1);
 }
 
 TEST_F(FamilyDetailsTest, EditingTheHeadShowsItsCodesAndRewritesTheCard) {

@@ -365,6 +365,20 @@ TEST_F(FamilyListTest, QuickSearchWaitsForTheDebounceAndTakesTheTrimmedText) {
     ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 3 من 3")));
 }
 
+TEST_F(FamilyListTest, QuickSearchFoldsArabicIndicDigits) {
+    start();
+    seed({QStringLiteral("أحمد علي"), QStringLiteral("سامي")}, 9012);
+    ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 2 من 2")));
+    auto* field = find<GrowingTextEdit>("familyListSearchField");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    type(field, QStringLiteral("٩٠١٢"));
+    ASSERT_TRUE(waitUntil([&] { return screen()->query() == QStringLiteral("9012"); }));
+    ASSERT_TRUE(waitForCountLine(QStringLiteral("عرض 1 من 1")));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("أحمد علي")});
+    EXPECT_EQ(field->text(), QStringLiteral("٩٠١٢")) << "the field keeps what was typed";
+}
+
 TEST_F(FamilyListTest, ALetterTypedAndDeletedWithinTheDebounceOnlyBringsBackFiftyRows) {
     start();
     seedCount(120);

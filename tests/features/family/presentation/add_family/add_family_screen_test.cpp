@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include "src/core/widgets/confirm_dialog.h"
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/keep_value_combo_box.h"
+#include "src/core/widgets/message_bar.h"
 #include "src/data/local/db/database_providers.h"
 #include "src/features/family/application/family_repository_providers.h"
 #include "src/features/family/presentation/add_family_person_dialog.h"
@@ -24,6 +27,7 @@ namespace {
 
 using testsupport::AppHarness;
 using testsupport::choose;
+using testsupport::retype;
 using testsupport::type;
 using testsupport::waitUntil;
 
@@ -466,6 +470,69 @@ TEST_F(AddFamilyTest, EditingAMemberAsHeadPutsItsNameAndIdIntoTheForm) {
     ASSERT_TRUE(waitForDialog());
     EXPECT_EQ(dialog()->windowTitle(), QStringLiteral("تعديل ربّ الأسرة"));
     cancelDialog();
+}
+
+TEST_F(AddFamilyTest, AMemberRefusedForATakenIdKeepsTheEditorOpenWithEverythingTyped) {
+    familyWithHead(QStringLiteral("جار"), QStringLiteral("900000001"));
+    open();
+    addHead(QStringLiteral("سالم"), QStringLiteral("123456789"));
+    QTest::mouseClick(addPerson(), Qt::LeftButton);
+    ASSERT_TRUE(waitForDialog());
+    const QPointer<AddFamilyPersonDialog> editor = dialog();
+    const auto dialogBox = [&](const char* name) {
+        return editor->findChild<KeepValueComboBox*>(QString::fromLatin1(name));
+    };
+    const auto dialogTick = [&](const char* name) {
+        return editor->findChild<QCheckBox*>(QString::fromLatin1(name));
+    };
+    type(dialogField("addPersonName"), QStringLiteral("هند سالم"));
+    type(dialogField("addPersonNationalId"), QStringLiteral("٩٠٠٠٠٠٠٠١"));
+    type(dialogField("addPersonBirthDate"), QStringLiteral("2010-03-04"));
+    choose(dialogBox("addPersonGender"), QStringLiteral("أنثى"));
+    choose(dialogBox("addPersonRelation"), QStringLiteral("ابنة"));
+    choose(dialogBox("addPersonMarital"), QStringLiteral("عزباء/أعزب"));
+    QTest::mouseClick(dialogTick("addPersonLactating"), Qt::LeftButton);
+    type(editor->findChild<GrowingTextEdit*>(QStringLiteral("addPersonNotes")),
+         QStringLiteral("تحتاج متابعة"));
+
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("addPersonSave")),
+                      Qt::LeftButton);
+    const auto editorMessage = [&] {
+        MessageBar* bar = editor ? MessageBar::current(editor) : nullptr;
+        return bar ? bar->text() : QString();
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return editorMessage() == QStringLiteral("رقم الهوية مستخدم مسبقًا."); }))
+        << editorMessage().toStdString();
+    ASSERT_TRUE(editor && editor->isVisible()) << "the refused save keeps the editor open";
+    EXPECT_FALSE(editor->result().isFinished());
+    EXPECT_EQ(dialogField("addPersonName")->text(), QStringLiteral("هند سالم"));
+    EXPECT_EQ(dialogField("addPersonNationalId")->text(), QStringLiteral("٩٠٠٠٠٠٠٠١"));
+    EXPECT_EQ(dialogField("addPersonBirthDate")->text(), QStringLiteral("2010-03-04"));
+    EXPECT_EQ(dialogBox("addPersonGender")->value(), QStringLiteral("أنثى"));
+    EXPECT_EQ(dialogBox("addPersonRelation")->value(), QStringLiteral("ابنة"));
+    EXPECT_EQ(dialogBox("addPersonMarital")->value(), QStringLiteral("عزباء/أعزب"));
+    EXPECT_TRUE(dialogTick("addPersonLactating")->isChecked());
+    EXPECT_EQ(editor->findChild<GrowingTextEdit*>(QStringLiteral("addPersonNotes"))->text(),
+              QStringLiteral("تحتاج متابعة"));
+    EXPECT_TRUE(editor->findChild<QPushButton*>(QStringLiteral("addPersonSave"))->isEnabled());
+    EXPECT_EQ(screen()->members().size(), 1);
+
+    retype(dialogField("addPersonNationalId"), QStringLiteral("223456789"));
+    ASSERT_TRUE(saveDialogAndSettle());
+    EXPECT_EQ(message(), QStringLiteral("تم حفظ بيانات الفرد"));
+    EXPECT_TRUE(!editor || !editor->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return screen()->members().size() == 2; }));
+    const auto saved = select(QStringLiteral(
+        "SELECT name, birth_date, gender, relation_to_head, is_lactating, notes FROM Person "
+        "WHERE national_id = '223456789'"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].at(0).toText(), QStringLiteral("هند سالم"));
+    EXPECT_EQ(saved[0].at(1).toText(), QStringLiteral("2010-03-04"));
+    EXPECT_EQ(saved[0].at(2).toText(), QStringLiteral("أنثى"));
+    EXPECT_EQ(saved[0].at(3).toText(), QStringLiteral("ابنة"));
+    EXPECT_TRUE(saved[0].at(4).toBool());
+    EXPECT_EQ(saved[0].at(5).toText(), QStringLiteral("تحتاج متابعة"));
 }
 
 TEST_F(AddFamilyTest, AddPersonIsIgnoredWhileAHeadStepOrItsEditorRuns) {
