@@ -25,6 +25,9 @@ QString ProjectSettings::assetsPath() const {
 }
 
 QString ProjectSettings::appModulePath() const {
+    if (!appModulePath_.isEmpty()) {
+        return appModulePath_;
+    }
     return QDir(projectPath_).filePath(QString::fromLatin1(kAppModuleName));
 }
 

@@ -10,7 +10,11 @@ namespace vengine {
 // directory.
 class ProjectSettings {
   public:
+#ifdef Q_OS_WIN
+    static constexpr const char* kAppModuleName = "app.dll";
+#else
     static constexpr const char* kAppModuleName = "app.so";
+#endif
     static constexpr const char* kAssetsFolderName = "assets";
 
     // `projectFolder` is relative to the executable's folder (or absolute).
@@ -22,6 +26,8 @@ class ProjectSettings {
     const QString& projectPath() const { return projectPath_; }
     QString assetsPath() const;
     QString appModulePath() const;
+    // A host that names the module itself (the Windows host gives every path of its project).
+    void setAppModulePath(QString path) { appModulePath_ = std::move(path); }
 
     // Handed on to the app module's entry routine.
     const QStringList& entrypointArguments() const { return entrypointArguments_; }
@@ -31,6 +37,7 @@ class ProjectSettings {
 
   private:
     QString projectPath_;
+    QString appModulePath_;
     QStringList entrypointArguments_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "engine/engine.h"
@@ -15,8 +16,11 @@ class ViewController {
   public:
     // The view is made inside `viewParent` when one is given, before the app module builds its
     // root in it; the window that embeds the view then never moves a finished widget tree.
+    // `placeView`, when given, puts the new view where it will live (a native parent outside Qt)
+    // for the same reason.
     ViewController(int width, int height, const ProjectSettings& project,
-                   QWidget* viewParent = nullptr);
+                   QWidget* viewParent = nullptr,
+                   const std::function<void(EngineView*)>& placeView = {});
     ~ViewController();
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;

@@ -113,6 +113,15 @@ fi
 
 "$root/scripts/install-deps.sh" >&2
 
+# One build at a time: a second one waits, then finds the cache complete.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.lock"
+flock 9
+if folder=$(_complete_folder); then
+  echo "$folder"
+  exit 0
+fi
+
 # Fetches each source, newest version first (a mirror may lack the newest of a security update),
 # and unpacks it with Debian's patches applied.
 work=$cache_root/.work
@@ -220,11 +229,13 @@ fi
 if ! _done qt6-base; then
   log "qt6-base (the longest part)"
   rm -rf "$build/qt6-base" && mkdir -p "$build/qt6-base"
+  # Qt keeps the toolchain's path for its own qt-cmake: a copy in the cache outlives the checkout.
+  install -D -m644 "$root/host/windows/mingw-w64-x86_64.cmake" "$prefix/share/mingw-w64-x86_64.cmake"
   (cd "$build/qt6-base" && "${srcdir[qt6-base]}/configure" -xplatform win32-g++ -qt-host-path /usr \
     -prefix "$prefix/qt" -release -shared -nomake examples -nomake tests -no-opengl -no-dbus \
     -schannel -no-openssl -no-icu -qt-zlib -qt-pcre -qt-harfbuzz -qt-freetype -qt-libpng \
     -qt-libjpeg -no-feature-sql -no-feature-printsupport -no-feature-tabletevent \
-    -no-feature-testlib -- -DCMAKE_TOOLCHAIN_FILE="$root/host/windows/mingw-w64-x86_64.cmake" \
+    -no-feature-testlib -- -DCMAKE_TOOLCHAIN_FILE="$prefix/share/mingw-w64-x86_64.cmake" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2)
   cmake --build "$build/qt6-base" --parallel "$jobs" >&2
   cmake --install "$build/qt6-base" >&2

@@ -42,5 +42,5 @@ std::wstring ProjectSettings::IcuDataPath() const {
 }
 
 std::wstring ProjectSettings::AppModulePath() const {
-    return project_path_ + L"\\app.so";
+    return project_path_ + L"\\app.dll";
 }

@@ -13,7 +13,12 @@
 
 // C++ reserves the name main for the program's own entry, so the routine gets another name in
 // C++ and the symbol name the engine looks for.
-extern "C" __attribute__((visibility("default"))) int velmoraAppMain(
+#ifdef _WIN32
+#define VELMORA_APP_ENTRY __declspec(dllexport)
+#else
+#define VELMORA_APP_ENTRY __attribute__((visibility("default")))
+#endif
+extern "C" VELMORA_APP_ENTRY int velmoraAppMain(
     vengine::EntryContext* context) __asm__("main");
 
 int velmoraAppMain(vengine::EntryContext* context) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QProcess>
+#include <optional>
 
 #include "tests/data/db/db_fixture.h"
 
@@ -46,12 +48,21 @@ QString sqliteCli(const QString& path, const QString& sql) {
 
 }  // namespace
 
+// With VELMORA_SCHEMA_CHECK_FILE set, the file it names (a database another build of the
+// program made, such as the Windows release under wine) is held to the schema instead.
 TEST(Schema, TheStoredStatementsAreExactlyTheSchema) {
-    DbFixture fx;
-    fx.count(QStringLiteral("Family"));
-    testsupport::await(fx.db().close());
+    QString path = qEnvironmentVariable("VELMORA_SCHEMA_CHECK_FILE");
+    std::optional<DbFixture> fresh;
+    if (path.isEmpty()) {
+        fresh.emplace();
+        fresh->count(QStringLiteral("Family"));
+        testsupport::await(fresh->db().close());
+        path = fresh->path();
+    } else {
+        ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    }
     for (const auto& [table, sql] : kStoredTables) {
-        EXPECT_EQ(sqliteCli(fx.path(),
+        EXPECT_EQ(sqliteCli(path,
                             QStringLiteral(
                                 "SELECT sql FROM sqlite_master WHERE type='table' AND name='%1';")
                                 .arg(QString::fromUtf8(table))),
@@ -59,18 +70,18 @@ TEST(Schema, TheStoredStatementsAreExactlyTheSchema) {
             << table;
     }
     EXPECT_EQ(
-        sqliteCli(fx.path(), QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM "
+        sqliteCli(path, QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM "
                                             "sqlite_master WHERE type='view' ORDER BY name);")),
         QStringLiteral("PersonWithAge PersonWithHealth"));
     EXPECT_EQ(
-        sqliteCli(fx.path(),
+        sqliteCli(path,
                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
                                  "('index','trigger') AND name NOT LIKE 'sqlite_autoindex%';")),
         QStringLiteral("0"));
-    EXPECT_EQ(sqliteCli(fx.path(), QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
+    EXPECT_EQ(sqliteCli(path, QStringLiteral("PRAGMA user_version;")), QStringLiteral("1"));
     // table|from|to|on_delete for each foreign key.
     const QString fks = sqliteCli(
-        fx.path(), QStringLiteral("SELECT m.name || '|' || f.\"from\" || '|' || f.\"table\" || '.' "
+        path, QStringLiteral("SELECT m.name || '|' || f.\"from\" || '|' || f.\"table\" || '.' "
                                   "|| f.\"to\" || '|' || f.on_delete || '|' || f.on_update "
                                   "FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE "
                                   "m.type='table' ORDER BY m.name, f.\"from\";"));
