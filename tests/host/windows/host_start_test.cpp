@@ -217,7 +217,7 @@ TEST_F(HostStartTest, ProjectIsFoundNextToTheExecutableWhateverTheWorkingFolder)
     ASSERT_EQ(run.status, 0u) << Dump(run);
     const std::string created = run.Line("create ");
     const std::string data = Narrow(Folder()) + "\\data";
-    EXPECT_EQ(Field(created, "module"), data + "\\app.so");
+    EXPECT_EQ(Field(created, "module"), data + "\\app.dll");
     EXPECT_EQ(Field(created, "assets"), data + "\\assets");
     EXPECT_EQ(Field(created, "icu"), data + "\\icudtl.dat");
 }
