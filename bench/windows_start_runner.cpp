@@ -1,6 +1,8 @@
 // Start to first frame shown under one warm wineserver: velmora.exe with the test engine against
 // the minimal Win32 window program, in interleaved runs. Prints each median and their ratio.
-//   windows_start_runner.exe [rounds]
+//   windows_start_runner.exe [rounds [subject reference name target]]
+// With the last four, times the program `subject` against `reference` instead (both paths) and
+// prints the ratio under `name` with `target` as its target.
 #include <windows.h>
 
 #include <algorithm>
@@ -53,6 +55,15 @@ double TimeToFirstFrame(const std::wstring& program, const std::wstring& mark) {
            static_cast<double>(frequency.QuadPart);
 }
 
+std::wstring Wide(const char* text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring out(size > 0 ? static_cast<size_t>(size - 1) : 0, L'\0');
+    if (size > 1) {
+        MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), size);
+    }
+    return out;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -63,8 +74,13 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const std::wstring folder = Folder();
-    const std::wstring host = folder + L"\\velmora.exe";
-    const std::wstring minimal = folder + L"\\windows_start_minimal.exe";
+    const bool chosen = argc > 5;
+    const std::wstring host = chosen ? Wide(argv[2]) : folder + L"\\velmora.exe";
+    const std::wstring minimal = chosen ? Wide(argv[3]) : folder + L"\\windows_start_minimal.exe";
+    const std::string name = chosen ? argv[4] : "windows_start";
+    const std::string target = chosen ? argv[5] : "1.20";
+    const std::string subject_name = chosen ? "velmora.exe (release)" : "host + test engine";
+    const std::string reference_name = chosen ? "Qt Widgets window" : "minimal window";
     const std::wstring mark = folder + L"\\windows_start.mark";
     SetEnvironmentVariableW(L"VELMORA_START_MARK", mark.c_str());
     SetEnvironmentVariableW(L"VELMORA_TEST_ENGINE_SCENARIO", nullptr);
@@ -83,7 +99,7 @@ int main(int argc, char** argv) {
             const double ms = TimeToFirstFrame(run_host ? host : minimal, mark);
             if (ms < 0) {
                 std::fprintf(stderr, "%s reported no first frame\n",
-                             run_host ? "velmora.exe" : "windows_start_minimal.exe");
+                             run_host ? subject_name.c_str() : reference_name.c_str());
                 return 1;
             }
             (run_host ? host_times : minimal_times).push_back(ms);
@@ -91,10 +107,9 @@ int main(int argc, char** argv) {
     }
     const double host_median = Median(host_times);
     const double minimal_median = Median(minimal_times);
-    std::printf(
-        "start to first frame, median of %d: host + test engine %.1f ms, minimal window "
-        "%.1f ms\n",
-        rounds, host_median, minimal_median);
-    std::printf("RATIO windows_start %.2f (target <= 1.20)\n", host_median / minimal_median);
+    std::printf("start to first frame, median of %d: %s %.1f ms, %s %.1f ms\n", rounds,
+                subject_name.c_str(), host_median, reference_name.c_str(), minimal_median);
+    std::printf("RATIO %s %.2f (target <= %s)\n", name.c_str(), host_median / minimal_median,
+                target.c_str());
     return 0;
 }

@@ -12,6 +12,7 @@ packages=(
   python3 python3-openpyxl xlsx2csv gnumeric
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
+  dpkg-dev tcl xdotool x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,9 @@
 # Cross-builds the Windows host with MinGW-w64 and runs its tests under wine on one Xvfb display.
 # BUILD_DIR may be set by the caller (default build/windows). The wine prefix lives in the build
 # dir, booted once; one wineserver serves the whole run.
+# Then, when this machine has the cross-built libraries of scripts/build-windows-deps.sh (never
+# built here), builds the release and runs it from its zip under wine (tests/host/windows/
+# release_test.py); LINUX_BUILD_DIR names the Linux test build whose schema check it uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -36,3 +39,12 @@ xvfb-run -a -s "-screen 0 2560x1600x24" bash -c '
   wineserver -k || true
   exit $status
 ' bash "$build_dir"
+
+if deps=$("$root/scripts/build-windows-deps.sh" --check 2>/dev/null); then
+  zip=$("$root/scripts/build-windows.sh" | tail -n 1)
+  xvfb-run -a -s "-screen 0 2560x1600x24" python3 "$root/tests/host/windows/release_test.py" \
+    --zip "$zip" --linux-build "${LINUX_BUILD_DIR:-$root/build/test}" --work "$build_dir/release-test"
+else
+  echo "Windows release: not built or tested, this machine has no complete cache of its libraries" \
+    "(./scripts/build-windows-deps.sh builds it once)"
+fi

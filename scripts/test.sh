@@ -12,5 +12,5 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --timeout 300 ${CTEST_ARGS:-}
 # The Windows host, cross-built with MinGW-w64 and run under wine (WINDOWS_TESTS=0 skips it).
 if [ "${WINDOWS_TESTS:-1}" = 1 ]; then
-  BUILD_DIR="$build_dir-windows" ./scripts/test-windows.sh
+  BUILD_DIR="$build_dir-windows" LINUX_BUILD_DIR="$build_dir" ./scripts/test-windows.sh
 fi

@@ -27,6 +27,7 @@
 #include "engine/view_controller.h"
 #include "engine/windows/bundled_fonts.h"
 #include "engine/windows/native_view_host.h"
+#include "engine/windows/start_mark.h"
 
 struct VelmoraReplyHandle {
     vengine::BinaryReply reply;
@@ -123,6 +124,7 @@ void makeEngineAndView(VelmoraViewController& c, int width, int height,
     if (c.controller->view()) {
         c.view = std::make_unique<VelmoraView>();
         c.view->window = host->window();
+        vengine::installStartMark(c.controller->view(), host->window());
     }
     if (vengine::Engine* engine = c.controller->engine()) {
         c.engine = std::make_unique<VelmoraEngine>();

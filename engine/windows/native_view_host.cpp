@@ -76,8 +76,15 @@ void NativeViewHost::embed(QWidget* view) {
     if (QWindow* handle = view->windowHandle()) {
         handle->setParent(foreign_);
     }
-    fillWithView();
+    // Qt's own idea of the geometry first, so that showing does not put back an older one; then
+    // the native size, exact to the pixel.
+    RECT area{};
+    GetClientRect(holder_, &area);
+    const qreal ratio = view->devicePixelRatioF() > 0 ? view->devicePixelRatioF() : 1.0;
+    view->setGeometry(0, 0, qRound((area.right - area.left) / ratio),
+                      qRound((area.bottom - area.top) / ratio));
     view->show();
+    fillWithView();
 }
 
 HWND NativeViewHost::viewWindow() const {
