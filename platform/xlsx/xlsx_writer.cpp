@@ -8,9 +8,35 @@
 
 #include "platform/xlsx/utf8_text.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace vxlsx {
 
 namespace {
+
+// The folder libxlsxwriter builds the workbook in, as it opens it. On Windows its calls read a
+// path partly as UTF-8 and partly in the system's code page, which agree only on ASCII: the
+// folder's short form is ASCII wherever the system keeps short names (a user name in Arabic
+// would otherwise break every export).
+QByteArray writerFolder(const QString& folder) {
+#ifdef Q_OS_WIN
+    const std::wstring wide = QDir::toNativeSeparators(folder).toStdWString();
+    const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (size > 0) {
+        std::wstring shortPath(size, L'\0');
+        const DWORD length = GetShortPathNameW(wide.c_str(), shortPath.data(), size);
+        if (length > 0 && length < size) {
+            shortPath.resize(length);
+            return QString::fromStdWString(shortPath).toUtf8();
+        }
+    }
+    return QDir::toNativeSeparators(folder).toUtf8();
+#else
+    return QFile::encodeName(QDir::toNativeSeparators(folder));
+#endif
+}
 
 QString writerMessage(const char* call, int error) {
     return QStringLiteral("libxlsxwriter %1: %2")
@@ -111,9 +137,8 @@ XlsxWriter::XlsxWriter() : _files(std::make_unique<Files>()) {
         throw XlsxWriteError(QStringLiteral("no temporary folder for the workbook: ") +
                              _files->dir.errorString());
     }
-    _files->tmpdir = QFile::encodeName(QDir::toNativeSeparators(_files->dir.path()));
-    _files->path = QFile::encodeName(
-        QDir::toNativeSeparators(_files->dir.filePath(QStringLiteral("workbook.xlsx"))));
+    _files->tmpdir = writerFolder(_files->dir.path());
+    _files->path = _files->tmpdir + QDir::separator().toLatin1() + "workbook.xlsx";
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = _files->tmpdir.data();
@@ -252,7 +277,7 @@ QByteArray XlsxWriter::bytes() {
     _workbook = nullptr;
     _sheets.clear();
     check(workbook_close(workbook), "workbook_close");
-    QFile file(QFile::decodeName(_files->path));
+    QFile file(_files->dir.filePath(QStringLiteral("workbook.xlsx")));
     if (!file.open(QIODevice::ReadOnly)) {
         throw XlsxWriteError(QStringLiteral("the written workbook cannot be read back: ") +
                              file.errorString());
