@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/xlsx/utf8_text.h"
 #include "platform/xlsx/xlsx_reader.h"
@@ -198,12 +199,13 @@ QByteArrayView XmlScanner::readName() {
 }
 
 void XmlScanner::skipUntil(const char* terminator, const char* what) {
-    const size_t length = std::strlen(terminator);
-    const void* found = memmem(at_, size_t(end_ - at_), terminator, length);
-    if (!found) {
+    const std::string_view rest(at_, size_t(end_ - at_));
+    const std::string_view wanted(terminator);
+    const size_t found = rest.find(wanted);
+    if (found == std::string_view::npos) {
         fail(what);
     }
-    at_ = static_cast<const char*>(found) + length;
+    at_ += found + wanted.size();
 }
 
 void XmlScanner::checkEntities(QByteArrayView raw) const {
