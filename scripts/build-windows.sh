@@ -55,6 +55,7 @@ for face in NotoSans NotoSansArabic NotoNaskhArabic; do
     cp "/usr/share/fonts/truetype/noto/$face-$weight.ttf" "$stage/data/fonts/"
   done
 done
+cp /usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf "$stage/data/fonts/"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
   "$stage/data/fonts/"
 cp /usr/share/doc/fonts-noto-core/copyright "$stage/data/fonts/LICENSE-Noto.txt"

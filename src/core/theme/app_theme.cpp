@@ -1,6 +1,7 @@
 #include "src/core/theme/app_theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QStyleFactory>
 
 namespace {
@@ -233,9 +234,21 @@ QFont fontOf() {
     QFont font;
     // Latin first, then the Arabic faces, then colour pictographs (the system's fallback would
     // draw them from a monochrome symbol face); DejaVu Sans for whatever none has.
+#ifdef Q_OS_WIN
+    // Windows has its own colour face, and where it has none (older systems, wine) the symbols
+    // face the program brings draws them. Only families the system has are named: for one it
+    // lacks, Windows hands out a stand-in face of its own, whose metrics can make a line millions
+    // of pixels wide, or crash the text engine.
+    QStringList families = {QStringLiteral("Noto Sans"),        QStringLiteral("Noto Sans Arabic"),
+                            QStringLiteral("Noto Naskh Arabic"), QStringLiteral("Segoe UI Emoji"),
+                            QStringLiteral("Noto Sans Symbols2"), QStringLiteral("DejaVu Sans")};
+    families.removeIf([](const QString& family) { return !QFontDatabase::hasFamily(family); });
+    font.setFamilies(families);
+#else
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic"),
                       QStringLiteral("Noto Naskh Arabic"), QStringLiteral("Noto Color Emoji"),
                       QStringLiteral("DejaVu Sans")});
+#endif
     font.setPixelSize(14);
     return font;
 }
