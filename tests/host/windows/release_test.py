@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The Windows release, run as a delegate would: unpacked from its zip into an empty folder and
 started under wine in a fresh prefix on the X display of the caller (scripts/test-windows.sh runs
 it under Xvfb), driven with the keyboard through xdotool.
@@ -195,8 +195,91 @@ def main():
         output.close()
 
 
+def schema_check(linux_build, database, work):
+    """The register's schema, held to the Linux build's own check."""
+    test = os.path.join(linux_build, "tests", "data", "db", "database_test")
+    if not os.path.isfile(test):
+        raise Failure(f"no schema check at {test} (build the Linux tests first)")
+    copy = os.path.join(work, "schema-check.sqlite")
+    shutil.copyfile(database, copy)
+    env = dict(os.environ, VELMORA_SCHEMA_CHECK_FILE=copy, QT_QPA_PLATFORM="offscreen")
+    result = subprocess.run([test, "--gtest_filter=Schema.TheStoredStatementsAreExactlyTheSchema"],
+                            env=env, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise Failure("the database file does not have the register's schema:\n" + result.stdout)
+
+
 def run_flows(screen, wine, database, prefs, args):
-    raise NotImplementedError
+    scale = args.dpi / 96.0
+    width, height = screen.geometry()
+
+    def at(x, y):
+        # Client points at 96 DPI, from the window's right or bottom edge when negative.
+        px = width + x * scale if x < 0 else x * scale
+        py = height + y * scale if y < 0 else y * scale
+        screen.click(int(px), int(py))
+
+    def tab(index):
+        # The bottom tabs, left to right: dashboard, families, aid, settings.
+        screen.click(int(width * (2 * index + 1) / 8), int(height - 34 * scale))
+
+    log("the splash takes a profile typed with the keyboard")
+    screen.type("Camp A")
+    screen.key("Tab")
+    screen.type("Delegate B")
+    screen.key("Tab")
+    screen.type("0599123456")
+    screen.shot(f"splash-typed-{args.dpi}")
+    screen.key("Return")
+    wait_for("the profile in the preferences",
+             lambda: os.path.exists(prefs) and "Camp A" in open(prefs, encoding="utf-8").read())
+    wait_for("the database file", lambda: os.path.exists(database))
+    time.sleep(1.5)
+    screen.shot(f"dashboard-{args.dpi}")
+    schema_check(args.linux_build, database, args.work)
+    log("the database file has the register's schema")
+
+    log("a family added through the keyboard")
+    tab(1)
+    time.sleep(1.0)
+    at(-94, -144)  # the floating "إضافة عائلة"
+    time.sleep(1.5)
+    screen.key("Tab")  # the first field, after the back arrow
+    screen.type("Family One")
+    screen.key("Tab")
+    screen.type("123456782")
+    screen.shot(f"add-family-{args.dpi}")
+    screen.key("shift+Tab", "shift+Tab", "shift+Tab")  # back to "حفظ العائلة"
+    screen.key("space")
+    wait_for("the family in the database file",
+             lambda: read_rows(database, "SELECT head_name, head_id FROM Family") ==
+             [("Family One", "123456782")])
+    time.sleep(1.0)
+    screen.shot(f"family-list-{args.dpi}")
+
+    log("an export saved through the save step")
+    tab(3)
+    time.sleep(1.0)
+    at(-186, 332)  # the tile "تصدير إلى Excel"
+    time.sleep(1.5)
+    screen.shot(f"export-{args.dpi}")
+    at(width / scale / 2, -68)  # "تصدير واختيار مكان الحفظ"
+    wait_for("the file name prompt", lambda: find_window("^اسم الملف$"))
+    screen.key("Return")
+    dialog = wait_for("the save dialog", lambda: find_window("^حفظ تصدير العائلات$"))
+    target = os.path.join(args.work, "export.xlsx")
+    time.sleep(1.0)
+    Screen(dialog, None).key("End", "shift+Home")
+    Screen(dialog, None).type(wine.windows_path(target))
+    Screen(dialog, None).key("Return")
+    wait_for("the exported workbook", lambda: os.path.exists(target) and os.path.getsize(target) > 0)
+    time.sleep(1.0)
+    import openpyxl
+    book = openpyxl.load_workbook(target, read_only=True)
+    rows = list(book.active.iter_rows(values_only=True))
+    if not any(row and "Family One" in row for row in rows):
+        raise Failure(f"the exported workbook lacks the family: {rows[:4]}")
+    log(f"the workbook holds {len(rows)} rows, the family among them")
 
 
 if __name__ == "__main__":
