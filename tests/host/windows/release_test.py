@@ -111,8 +111,19 @@ class Screen:
             time.sleep(0.15)
 
     def click(self, x, y):
-        xdotool("mousemove", "--window", self.window, x, y)
+        # Wine takes a press only once it has seen the pointer arrive.
+        left, top = self.position()
+        xdotool("mousemove", left + x, top + y)
+        time.sleep(0.3)
+        xdotool("mousemove", left + x + 1, top + y)
+        time.sleep(0.3)
         xdotool("click", "1")
+        time.sleep(0.2)
+
+    def position(self):
+        out = xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values["X"]), int(values["Y"])
 
     def geometry(self):
         out = xdotool("getwindowgeometry", "--shell", self.window)
@@ -212,6 +223,10 @@ def schema_check(linux_build, database, work):
 def run_flows(screen, wine, database, prefs, args):
     scale = args.dpi / 96.0
     width, height = screen.geometry()
+    # Without a window manager wine keeps the frame's room at the right and the bottom of the X
+    # window, and the client area at its origin.
+    width -= round(8 * scale)
+    height -= round(27 * scale)
 
     def at(x, y):
         # Client points at 96 DPI, from the window's right or bottom edge when negative.
@@ -242,8 +257,10 @@ def run_flows(screen, wine, database, prefs, args):
     log("a family added through the keyboard")
     tab(1)
     time.sleep(1.0)
+    screen.shot(f"families-{args.dpi}")
     at(-94, -144)  # the floating "إضافة عائلة"
     time.sleep(1.5)
+    screen.shot(f"add-family-empty-{args.dpi}")
     screen.key("Tab")  # the first field, after the back arrow
     screen.type("Family One")
     screen.key("Tab")
@@ -263,7 +280,7 @@ def run_flows(screen, wine, database, prefs, args):
     at(-186, 332)  # the tile "تصدير إلى Excel"
     time.sleep(1.5)
     screen.shot(f"export-{args.dpi}")
-    at(width / scale / 2, -68)  # "تصدير واختيار مكان الحفظ"
+    at(width / scale / 2, -40)  # "تصدير واختيار مكان الحفظ"
     wait_for("the file name prompt", lambda: find_window("^اسم الملف$"))
     screen.key("Return")
     dialog = wait_for("the save dialog", lambda: find_window("^حفظ تصدير العائلات$"))
