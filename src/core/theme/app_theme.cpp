@@ -105,6 +105,10 @@ QPushButton[buttonRole="danger"]:disabled { background: %9; color: %6; }
                       rgb(c.disabledContent), rgb(c.outline), rgb(c.primaryHover),
                       rgb(c.outlineVariant))
                  .arg(rgb(c.error), rgb(c.onError), rgb(c.error.lighter(112)));
+    // An open drop-down as a plain list under or over its box: whole, or with a scroll bar past
+    // the visible count. The style's menu-like popup sized it a few pixels short of its rows and
+    // then hid the last one under a scroller arrow.
+    sheet += QStringLiteral("QComboBox { combobox-popup: 0; }\n");
     // The add-family form's save bar, under its scrolling fields.
     sheet += QStringLiteral(R"(
 QWidget#addFamilySaveBar { background: %1; border-top: 1px solid %2; }

@@ -14,12 +14,14 @@
 #include <limits>
 
 #include "tests/core/widgets/app_theme_scope.h"
+#include "tests/core/widgets/open_list_check.h"
 #include "tests/support/async_wait.h"
 
 namespace {
 
 using testsupport::AppThemeScope;
 using testsupport::drainEvents;
+using testsupport::expectOpenListShowsEveryItem;
 using testsupport::waitUntil;
 
 TEST(LineField, KeepsTheWholeOfALongPastedText) {
@@ -91,6 +93,38 @@ TEST(DropDown, ItsOpenListReadsFromTheRightAsTheClosedBoxDoes) {
         EXPECT_GT(right, width - 40);
     }
     box->hidePopup();
+}
+
+// Two items, a few, and more than the list shows at once, with nothing or an end chosen.
+TEST(DropDown, ItsOpenListShowsEveryItemOrAScrollBar) {
+    AppThemeScope theme;
+    QStringList many;
+    for (int i = 1; i <= 30; ++i) {
+        many.append(QStringLiteral("خيار %1").arg(i));
+    }
+    const QStringList lists[] = {
+        {QStringLiteral("ذكر"), QStringLiteral("أنثى")},
+        {QStringLiteral("ملك"), QStringLiteral("إيجار"), QStringLiteral("استضافة"),
+         QStringLiteral("خيمة"), QStringLiteral("أخرى")},
+        many,
+    };
+    for (const QStringList& options : lists) {
+        SCOPED_TRACE(options.size());
+        QWidget window;
+        window.resize(420, 300);
+        auto* layout = new QVBoxLayout(&window);
+        KeepValueComboBox* box = dropDown(QStringLiteral("listBox"), options,
+                                          KeepValueComboBox::Unlisted::Offer, &window);
+        layout->addWidget(box);
+        layout->addStretch();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (int current : {-1, 0, static_cast<int>(options.size()) - 1}) {
+            SCOPED_TRACE(current);
+            box->setCurrentIndex(current);
+            expectOpenListShowsEveryItem(box);
+        }
+    }
 }
 
 // Counts the focus rectangles the style is asked to draw.

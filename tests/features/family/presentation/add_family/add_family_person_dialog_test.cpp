@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QTest>
 
 #include "src/core/register/option_lists.h"
 #include "src/core/widgets/growing_text_edit.h"
 #include "src/core/widgets/keep_value_combo_box.h"
 #include "src/core/widgets/message_bar.h"
+#include "tests/core/widgets/app_theme_scope.h"
+#include "tests/core/widgets/open_list_check.h"
 #include "tests/support/async_wait.h"
 #include "tests/support/widget_driver.h"
 
@@ -96,6 +99,37 @@ TEST_F(PersonDialogTest, TheHeadStepsEditorStartsFromTheFormAndForcesTheHead) {
     EXPECT_TRUE(draft->chronicDiseaseCodes.isEmpty());
     EXPECT_TRUE(draft->disabilityCodes.isEmpty());
     EXPECT_TRUE(draft->warInjuryCodes.isEmpty());
+}
+
+// Under the app's theme, as the register shows it: the two genders both, and the longer lists
+// whole or with a scroll bar, with the box in the middle of the screen or near either edge of it,
+// with nothing or the last choice chosen.
+TEST_F(PersonDialogTest, EachOpenListShowsAllItsChoices) {
+    testsupport::AppThemeScope theme;
+    AddFamilyPersonInput input;
+    input.title = QStringLiteral("إضافة فرد");
+    ASSERT_NE(open(input), nullptr);
+    const QRect screen = dialog_->screen()->availableGeometry();
+    for (const char* name : {"addPersonGender", "addPersonRelation", "addPersonMarital"}) {
+        SCOPED_TRACE(name);
+        KeepValueComboBox* list = box(name);
+        ASSERT_NE(list, nullptr);
+        for (const bool lastChosen : {false, true}) {
+            SCOPED_TRACE(lastChosen);
+            list->setValue(lastChosen ? list->options().constLast() : QString());
+            for (const int boxTop :
+                 {screen.center().y(), screen.top() + 20, screen.bottom() - 20 - list->height()}) {
+                SCOPED_TRACE(boxTop);
+                QWidget* window = list->window();
+                const QPoint target(window->x(),
+                                    window->y() + boxTop - list->mapToGlobal(QPoint(0, 0)).y());
+                window->move(target);
+                ASSERT_TRUE(waitUntil([&] { return window->pos() == target; }));
+                testsupport::expectOpenListShowsEveryItem(list);
+            }
+        }
+    }
+    EXPECT_EQ(box("addPersonGender")->count(), 2);
 }
 
 TEST_F(PersonDialogTest, AnEditStartsFromThePersonAndReturnsEveryFieldTrimmed) {
