@@ -14,6 +14,7 @@
 #include "src/features/family/presentation/add_family_person_dialog.h"
 #include "src/features/family/presentation/add_family_screen.h"
 #include "tests/app/app_harness.h"
+#include "tests/features/family/presentation/add_family/add_family_fixture.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -22,27 +23,17 @@ using testsupport::AppHarness;
 using testsupport::await;
 using testsupport::waitUntil;
 
-class AddFamilyDesktopTest : public ::testing::Test {
+class AddFamilyDesktopTest : public testsupport::AddFamilyFixture {
   protected:
     void open() {
-        app_.start();
-        app_.root()->resize(1280, 720);
-        app_.root()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app_.root()));
-        app_.go(QStringLiteral("/home"));
-        (void)app_.router()->push(QStringLiteral("/family/new"));
-        AppHarness::settle();
-        ASSERT_NE(screen(), nullptr);
+        startOnList(/*active=*/true, QSize(1280, 720));
+        if (HasFatalFailure()) {
+            return;
+        }
+        pushForm();
     }
 
-    AddFamilyScreen* screen() { return qobject_cast<AddFamilyScreen*>(app_.page()); }
-    template <class W>
-    W* find(const char* name) {
-        return screen() ? screen()->findChild<W*>(QString::fromLatin1(name)) : nullptr;
-    }
     QScrollBar* pageBar() { return find<QScrollArea>("addFamilyScroll")->verticalScrollBar(); }
-
-    AppHarness app_;
 };
 
 // Focused or not (a value just chosen with the mouse leaves the focus there), a drop-down keeps

@@ -16,6 +16,7 @@
 #include "src/features/family/presentation/add_family_person_dialog.h"
 #include "src/features/family/presentation/add_family_screen.h"
 #include "tests/app/app_harness.h"
+#include "tests/features/family/presentation/add_family/add_family_fixture.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -39,30 +40,12 @@ const char* const kFormPlaces[] = {
     "appBarBack",          "addFamilyScroll",
 };
 
-class AddFamilyKeyboardTest : public ::testing::Test {
+class AddFamilyKeyboardTest : public testsupport::AddFamilyFixture {
   protected:
-    void SetUp() override {
-        app_.start();
-        app_.root()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app_.root()));
-        app_.go(kList);
-    }
+    void SetUp() override { startOnList(/*active=*/true); }
 
-    void open(const QString& location = kNew) {
-        (void)app_.router()->push(location);
-        AppHarness::settle();
-        ASSERT_NE(screen(), nullptr);
-    }
+    void open(const QString& location = kNew) { pushForm(location); }
 
-    AddFamilyScreen* screen() { return qobject_cast<AddFamilyScreen*>(app_.page()); }
-    template <class W = QWidget>
-    W* find(const char* name) {
-        return screen() ? screen()->findChild<W*>(QString::fromLatin1(name)) : nullptr;
-    }
-    QLineEdit* field(const char* name) { return find<QLineEdit>(name); }
-    AddFamilyPersonDialog* dialog() {
-        return screen() ? screen()->findChild<AddFamilyPersonDialog*>() : nullptr;
-    }
     ConfirmDialog* question() {
         if (!screen()) {
             return nullptr;
@@ -73,17 +56,6 @@ class AddFamilyKeyboardTest : public ::testing::Test {
             }
         }
         return nullptr;
-    }
-    bool waitUntilScreenIdle() {
-        return waitUntil([&] {
-            if (!screen()) {
-                return true;
-            }
-            const auto runners =
-                screen()->findChildren<vasync::ActionRunner*>(Qt::FindDirectChildrenOnly);
-            return std::none_of(runners.begin(), runners.end(),
-                                [](const vasync::ActionRunner* r) { return r->isBusy(); });
-        });
     }
     qint64 families() {
         return await(app_.container()
@@ -126,8 +98,6 @@ class AddFamilyKeyboardTest : public ::testing::Test {
         ASSERT_TRUE(place->hasFocus()) << place->objectName().toStdString();
         QTest::keyClick(QApplication::focusWidget(), key);
     }
-
-    AppHarness app_;
 };
 
 TEST_F(AddFamilyKeyboardTest, EscapeFromEveryPlaceOverAFamilyWithoutHeadAsksTheBackQuestion) {

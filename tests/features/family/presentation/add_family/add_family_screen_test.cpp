@@ -21,6 +21,8 @@
 #include "src/features/family/application/family_repository_providers.h"
 #include "src/features/family/presentation/add_family_person_dialog.h"
 #include "tests/app/app_harness.h"
+#include "tests/features/family/presentation/add_family/add_family_fixture.h"
+#include "tests/support/register_seeding.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -36,47 +38,22 @@ QString memberLine(const QString& id, const QString& rest) {
     return QChar(0x2066) + id + QChar(0x2069) + rest;
 }
 
-class AddFamilyTest : public ::testing::Test {
+class AddFamilyTest : public testsupport::AddFamilyFixture {
   protected:
-    // The form pushed over the family list, as the list's add button does.
     void open(const QString& location = QStringLiteral("/family/new")) {
-        app_.start();
-        app_.go(QStringLiteral("/home"));
-        (void)app_.router()->push(location);
-        AppHarness::settle();
-        ASSERT_NE(screen(), nullptr);
+        startOnList(/*active=*/false);
+        pushForm(location);
     }
 
-    AddFamilyScreen* screen() { return qobject_cast<AddFamilyScreen*>(app_.page()); }
-    template <class W>
-    W* find(const char* name) {
-        return screen() ? screen()->findChild<W*>(QString::fromLatin1(name)) : nullptr;
-    }
-    QLineEdit* field(const char* name) { return find<QLineEdit>(name); }
     KeepValueComboBox* box(const char* name) { return find<KeepValueComboBox>(name); }
     QPushButton* addPerson() { return find<QPushButton>("addFamilyAddPerson"); }
     QString message() { return app_.messageText(); }
 
-    AddFamilyPersonDialog* dialog() {
-        return screen() ? screen()->findChild<AddFamilyPersonDialog*>() : nullptr;
-    }
     bool waitForDialog() {
         return waitUntil([&] { return dialog() && dialog()->isVisible(); });
     }
     QLineEdit* dialogField(const char* name) {
         return dialog()->findChild<QLineEdit*>(QString::fromLatin1(name));
-    }
-    // Waits until none of the screen's actions is in flight.
-    bool waitUntilScreenIdle() {
-        return waitUntil([&] {
-            if (!screen()) {
-                return true;
-            }
-            const auto runners =
-                screen()->findChildren<vasync::ActionRunner*>(Qt::FindDirectChildrenOnly);
-            return std::none_of(runners.begin(), runners.end(),
-                                [](const vasync::ActionRunner* r) { return r->isBusy(); });
-        });
     }
     // Saves the open person editor, then waits for the screen to be done with its draft.
     bool saveDialogAndSettle() {
@@ -162,19 +139,8 @@ class AddFamilyTest : public ::testing::Test {
         return rows.value(0);
     }
     qint64 familyWithHead(const QString& name, const QString& id) {
-        FamilyDraft d;
-        d.headName = name;
-        d.headId = id;
-        const qint64 familyId = testsupport::await(repo()->createFamilyOnly(d));
-        PersonDraft p;
-        p.name = name;
-        p.nationalId = id;
-        p.isHead = true;
-        testsupport::await(repo()->savePerson(p, familyId));
-        return familyId;
+        return testsupport::familyWithHead(*repo(), name, id);
     }
-
-    AppHarness app_;
 };
 
 TEST_F(AddFamilyTest, AddsAFamilyWithItsHeadAndAMemberAndSavesIt) {
