@@ -6,6 +6,7 @@
 
 #include "platform/sqlite/database.h"
 #include "platform/sqlite/sqlite_error.h"
+#include "tests/platform/sqlite/sqlite_fixture.h"
 #include "tests/support/async_wait.h"
 #include "tests/support/failures.h"
 
@@ -13,26 +14,8 @@ using namespace vsql;
 using testsupport::await;
 
 using testsupport::failureOf;
-
-namespace {
-
-struct Fixture {
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("test.sqlite")); }
-};
-
-DatabaseOptions plainOptions(const QString& path) {
-    DatabaseOptions o;
-    o.resolvePath = [path] {
-        return path;
-    };
-    o.onCreate = [](Session& s) {
-        s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
-    };
-    return o;
-}
-
-}  // namespace
+using testsupport::plainOptions;
+using Fixture = testsupport::SqliteFixture;
 
 TEST(Database, NothingTouchesTheDiskBeforeTheFirstStatement) {
     Fixture fx;

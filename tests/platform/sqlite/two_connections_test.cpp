@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/sqlite/database.h"
+#include "tests/platform/sqlite/sqlite_fixture.h"
 #include "tests/support/async_wait.h"
 #include "tests/support/failures.h"
 
@@ -25,21 +26,8 @@ const std::string kNoFailure = "<no failure>";
 // Long enough for a write that does not wait to have failed already.
 constexpr int kHoldMs = 200;
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("shared.sqlite")); }
-};
-
-DatabaseOptions plainOptions(const QString& path) {
-    DatabaseOptions o;
-    o.resolvePath = [path] {
-        return path;
-    };
-    o.onCreate = [](Session& s) {
-        s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
-    };
-    return o;
-}
+using Fixture = testsupport::SqliteFixture;
+using testsupport::plainOptions;
 
 // Another program's connection on the same file, straight through the engine.
 class OtherConnection {
