@@ -26,6 +26,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <limits>
+#include <utility>
 
 #include "platform/providers/providers.h"
 #include "src/app/korvane.h"
@@ -35,6 +38,9 @@
 #include "src/data/local/db/dao/aid_distribution_scope_dao.h"
 #include "src/data/local/db/database_providers.h"
 #include "src/features/family/application/family_repository_providers.h"
+#include "tests/support/async_wait.h"
+#include "tests/support/long_name.h"
+#include "tests/support/register_seeding.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/xlsx_test_package.h"
 #include "velmora_identity.h"
@@ -59,16 +65,12 @@ int usage() {
     return 2;
 }
 
+using testsupport::familyWithHead;
+
+// Seeding waits as long as the register takes; a 6,000-family register may take a while.
 template <class T>
 T awaitResult(QFuture<T> future) {
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    if constexpr (!std::is_void_v<T>) {
-        return future.result();
-    } else {
-        future.waitForFinished();
-    }
+    return testsupport::await(std::move(future), std::numeric_limits<int>::max());
 }
 
 QString bornYearsAgo(int years) {
@@ -203,12 +205,7 @@ void seedFamilies(FamilyRepository& repository, int count) {
                           last.at((i / first.size()) % last.size());
         family.headId = QString::number(500000000 + i);
         family.phone = QStringLiteral("059%1").arg(1000000 + i, 7, 10, QLatin1Char('0'));
-        const qint64 familyId = awaitResult(repository.createFamilyOnly(family));
-        PersonDraft head;
-        head.name = family.headName;
-        head.nationalId = family.headId;
-        head.isHead = true;
-        awaitResult(repository.savePerson(head, familyId));
+        const qint64 familyId = familyWithHead(repository, family);
         if (i % 3 == 0) {
             PersonDraft child;
             child.name = QStringLiteral("ابن ") + family.headName;
@@ -221,24 +218,11 @@ void seedFamilies(FamilyRepository& repository, int count) {
 
 // One family whose head's name, of Arabic words, is 300 characters long: far wider than a row.
 void seedLongName(FamilyRepository& repository) {
-    const QStringList words = {QStringLiteral("عبد الرحمن"), QStringLiteral("محمد"),
-                               QStringLiteral("إبراهيم"), QStringLiteral("أبو سالم"),
-                               QStringLiteral("الخطيب")};
-    QString name;
-    for (int i = 0; name.size() < 300; ++i) {
-        name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(i % words.size());
-    }
-    name.truncate(300);
     FamilyDraft family;
-    family.headName = name.trimmed();
+    family.headName = testsupport::longArabicName(300).trimmed();
     family.headId = QStringLiteral("700100200");
     family.phone = QStringLiteral("0599765432");
-    const qint64 familyId = awaitResult(repository.createFamilyOnly(family));
-    PersonDraft head;
-    head.name = family.headName;
-    head.nationalId = family.headId;
-    head.isHead = true;
-    awaitResult(repository.savePerson(head, familyId));
+    familyWithHead(repository, family);
 }
 
 // A sheet of `count` families under the usual headers, every tenth row with a short id.
@@ -458,42 +442,26 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    if (seed) {
-        try {
-            seedRegister(*container.read(familyRepositoryProvider));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
-            return 1;
+    const auto repository = [&container]() -> FamilyRepository& {
+        return *container.read(familyRepositoryProvider);
+    };
+    const auto database = [&container]() -> AppDatabase& {
+        return *container.read(appDatabaseProvider);
+    };
+    // In this order: aid marks go on the families seeded before them.
+    const std::pair<bool, std::function<void()>> seeding[] = {
+        {seed, [&] { seedRegister(repository()); }},
+        {families > 0, [&] { seedFamilies(repository(), families); }},
+        {seedDetails, [&] { seedDetailsFamily(repository(), database()); }},
+        {seedLong, [&] { seedLongName(repository()); }},
+        {seedAidTypes, [&] { seedAid(database()); }},
+    };
+    for (const auto& [wanted, step] : seeding) {
+        if (!wanted) {
+            continue;
         }
-    }
-    if (families > 0) {
         try {
-            seedFamilies(*container.read(familyRepositoryProvider), families);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
-            return 1;
-        }
-    }
-    if (seedDetails) {
-        try {
-            seedDetailsFamily(*container.read(familyRepositoryProvider),
-                              *container.read(appDatabaseProvider));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
-            return 1;
-        }
-    }
-    if (seedLong) {
-        try {
-            seedLongName(*container.read(familyRepositoryProvider));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
-            return 1;
-        }
-    }
-    if (seedAidTypes) {
-        try {
-            seedAid(*container.read(appDatabaseProvider));
+            step();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "render_route: seeding failed: %s\n", e.what());
             return 1;

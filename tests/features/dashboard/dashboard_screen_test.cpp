@@ -20,6 +20,7 @@
 #include "tests/app/app_harness.h"
 #include "tests/core/services/recording_url_launcher.h"
 #include "tests/platform/net/loopback_http_server.h"
+#include "tests/support/register_seeding.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -109,16 +110,9 @@ TEST_F(DashboardTest, CountersFollowRegisterWritesAndAidMarks) {
     DashboardScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return counter(screen, "dashboardFamiliesTile") == "0"; }));
-    auto repo = app_.container().read(familyRepositoryProvider);
-    FamilyDraft family;
-    family.headName = QStringLiteral("سالم");
-    family.headId = QStringLiteral("123456789");
-    const qint64 id = testsupport::await(repo->createFamilyOnly(family));
-    PersonDraft head;
-    head.name = QStringLiteral("سالم");
-    head.nationalId = QStringLiteral("123456789");
-    head.isHead = true;
-    testsupport::await(repo->savePerson(head, id));
+    const qint64 id = testsupport::familyWithHead(*app_.container().read(familyRepositoryProvider),
+                                                  QStringLiteral("سالم"),
+                                                  QStringLiteral("123456789"));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return counter(screen, "dashboardFamiliesTile") == "1" &&
                counter(screen, "dashboardPersonsTile") == "1";
