@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "src/data/local/db/app_database.h"
 #include "src/features/family/application/family_repository.h"
 #include "tests/support/async_wait.h"
 
@@ -24,6 +25,14 @@ inline qint64 familyWithHead(FamilyRepository& repository, const QString& name,
     family.headName = name;
     family.headId = id;
     return familyWithHead(repository, family);
+}
+
+// How many rows the register's table holds.
+inline qint64 rowCount(AppDatabase& db, const QString& table) {
+    return await(db.connection().select(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)))
+        .first()
+        .at(0)
+        .toInt();
 }
 
 }  // namespace testsupport

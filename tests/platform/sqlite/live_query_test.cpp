@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/sqlite/database.h"
+#include "tests/platform/sqlite/sqlite_fixture.h"
 #include "tests/support/async_wait.h"
 
 using namespace vsql;
@@ -17,16 +18,11 @@ namespace {
 class LiveQueries : public ::testing::Test {
   protected:
     void SetUp() override {
-        DatabaseOptions o;
-        const QString path = dir_.filePath(QStringLiteral("live.sqlite"));
-        o.resolvePath = [path] {
-            return path;
-        };
-        o.onCreate = [](Session& s) {
-            s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
-            s.execute(QStringLiteral("CREATE TABLE u (id INTEGER PRIMARY KEY)"));
-        };
-        db_ = std::make_unique<Database>(o);
+        db_ = std::make_unique<Database>(
+            testsupport::optionsAt(dir_.filePath(QStringLiteral("live.sqlite")), [](Session& s) {
+                s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+                s.execute(QStringLiteral("CREATE TABLE u (id INTEGER PRIMARY KEY)"));
+            }));
     }
 
     void write(const QString& table) {

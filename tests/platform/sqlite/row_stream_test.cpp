@@ -4,6 +4,7 @@
 
 #include "platform/sqlite/database.h"
 #include "platform/sqlite/sqlite_error.h"
+#include "tests/platform/sqlite/sqlite_fixture.h"
 #include "tests/support/async_wait.h"
 #include "tests/support/failures.h"
 
@@ -18,18 +19,14 @@ const QString kAll = QStringLiteral("SELECT id, v FROM t ORDER BY id");
 class RowStreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        DatabaseOptions o;
-        const QString path = dir.filePath(QStringLiteral("rows.sqlite"));
-        o.resolvePath = [path] {
-            return path;
-        };
-        o.onCreate = [](Session& s) {
-            s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
-            for (int i = 1; i <= 5; ++i) {
-                s.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"),
-                          {qint64(i), QStringLiteral("v%1").arg(i)});
-            }
-        };
+        DatabaseOptions o =
+            testsupport::optionsAt(dir.filePath(QStringLiteral("rows.sqlite")), [](Session& s) {
+                s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
+                for (int i = 1; i <= 5; ++i) {
+                    s.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"),
+                              {qint64(i), QStringLiteral("v%1").arg(i)});
+                }
+            });
         o.statementObserver = [this](const QString& sql) {
             sent.append(sql);
         };

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
+#include <utility>
 
 #include "platform/sqlite/database.h"
 
@@ -13,16 +15,22 @@ struct SqliteFixture {
     QString path() const { return dir.filePath(QStringLiteral("test.sqlite")); }
 };
 
-// Options that open the file at `path` and create the table `t (id, v)` in a new one.
-inline vsql::DatabaseOptions plainOptions(const QString& path) {
+// Options that open the file at `path`, running `onCreate` in a new one.
+inline vsql::DatabaseOptions optionsAt(const QString& path,
+                                       std::function<void(vsql::Session&)> onCreate) {
     vsql::DatabaseOptions o;
     o.resolvePath = [path] {
         return path;
     };
-    o.onCreate = [](vsql::Session& s) {
-        s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
-    };
+    o.onCreate = std::move(onCreate);
     return o;
+}
+
+// Options that open the file at `path` and create the table `t (id, v)` in a new one.
+inline vsql::DatabaseOptions plainOptions(const QString& path) {
+    return optionsAt(path, [](vsql::Session& s) {
+        s.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+    });
 }
 
 }  // namespace testsupport

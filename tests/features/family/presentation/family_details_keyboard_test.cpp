@@ -11,6 +11,7 @@
 #include "src/features/family/presentation/family_details_screen.h"
 #include "tests/app/app_harness.h"
 #include "tests/features/family/presentation/details_person_test_helpers.h"
+#include "tests/support/register_seeding.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -33,13 +34,8 @@ class FamilyDeleteQuestionTest : public ::testing::Test {
 
     FamilyRepository& repo() { return *app_.container().read(familyRepositoryProvider); }
     qint64 families() {
-        return await(app_.container()
-                         .read(appDatabaseProvider)
-                         ->connection()
-                         .select(QStringLiteral("SELECT COUNT(*) FROM Family")))
-            .first()
-            .at(0)
-            .toInt();
+        return testsupport::rowCount(*app_.container().read(appDatabaseProvider),
+                                     QStringLiteral("Family"));
     }
     void openDetails(qint64 familyId) {
         app_.go(kListLocation);

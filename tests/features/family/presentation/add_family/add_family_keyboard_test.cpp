@@ -17,6 +17,7 @@
 #include "src/features/family/presentation/add_family_screen.h"
 #include "tests/app/app_harness.h"
 #include "tests/features/family/presentation/add_family/add_family_fixture.h"
+#include "tests/support/register_seeding.h"
 #include "tests/support/widget_driver.h"
 
 namespace {
@@ -58,13 +59,8 @@ class AddFamilyKeyboardTest : public testsupport::AddFamilyFixture {
         return nullptr;
     }
     qint64 families() {
-        return await(app_.container()
-                         .read(appDatabaseProvider)
-                         ->connection()
-                         .select(QStringLiteral("SELECT COUNT(*) FROM Family")))
-            .first()
-            .at(0)
-            .toInt();
+        return testsupport::rowCount(*app_.container().read(appDatabaseProvider),
+                                     QStringLiteral("Family"));
     }
 
     void addHead(const QString& name, const QString& id) {

@@ -128,10 +128,7 @@ class AddFamilyTest : public testsupport::AddFamilyFixture {
             app_.container().read(appDatabaseProvider)->connection().select(sql, args));
     }
     qint64 count(const QString& table) {
-        return select(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table))
-            .first()
-            .at(0)
-            .toInt();
+        return testsupport::rowCount(*app_.container().read(appDatabaseProvider), table);
     }
     vsql::ResultRow familyRow() {
         const auto rows = select(QStringLiteral("SELECT * FROM Family"));
