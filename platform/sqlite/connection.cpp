@@ -197,6 +197,10 @@ int Connection::changes() const {
     return sqlite3_changes(db_);
 }
 
+qint64 Connection::totalChanges() const {
+    return sqlite3_total_changes64(db_);
+}
+
 qint64 Connection::lastInsertRowId() const {
     return sqlite3_last_insert_rowid(db_);
 }

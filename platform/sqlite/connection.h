@@ -40,6 +40,9 @@ class Connection {
                     const std::function<void(const RowView&)>& onRow);
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
+    // Rows changed by every INSERT, UPDATE or DELETE since the connection opened: unchanged
+    // while the connection wrote nothing.
+    qint64 totalChanges() const;
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
     // The engine's PRAGMA data_version: changes when another connection on the file commits,

@@ -1,7 +1,5 @@
 #include "src/core/errors/failure_explanation.h"
 
-#include <sqlite3.h>
-
 #include <QStringList>
 
 #include "platform/prefs/preferences_error.h"
@@ -10,29 +8,23 @@
 
 namespace {
 
-std::optional<FailureKind> kindOfSqliteCode(const vsql::SqliteError& e) {
-    if (e.code() == SQLITE_CONSTRAINT_FOREIGNKEY) {
-        return FailureKind::RowChanged;
-    }
-    // A write the system refused (past the file-size limit, over a quota) comes back as a write
-    // error, where a full disk comes back as SQLITE_FULL.
-    if (e.code() == SQLITE_IOERR_WRITE) {
-        return FailureKind::DiskFull;
-    }
-    switch (e.primaryCode()) {
-        case SQLITE_READONLY:
-            return FailureKind::ReadOnly;
-        case SQLITE_FULL:
+std::optional<FailureKind> kindOfSqliteError(const vsql::SqliteError& e) {
+    switch (e.kind()) {
+        case vsql::SqliteError::Kind::MissingReference:
+            return FailureKind::RowChanged;
+        case vsql::SqliteError::Kind::DiskFull:
             return FailureKind::DiskFull;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
+        case vsql::SqliteError::Kind::ReadOnly:
+            return FailureKind::ReadOnly;
+        case vsql::SqliteError::Kind::Busy:
             return FailureKind::Busy;
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
+        case vsql::SqliteError::Kind::Damaged:
             return FailureKind::Damaged;
-        default:
+        case vsql::SqliteError::Kind::Constraint:
+        case vsql::SqliteError::Kind::Other:
             return std::nullopt;
     }
+    return std::nullopt;
 }
 
 // The system's reason in words (strerror's): a full disk or file-size limit, a write refused.
@@ -73,7 +65,7 @@ std::optional<FailureKind> failureKindOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const vsql::SqliteError& e) {
-        return kindOfSqliteCode(e);
+        return kindOfSqliteError(e);
     } catch (const vprefs::PreferencesError& e) {
         return kindOfPreferencesText(e.text());
     } catch (const FileWriteError& e) {

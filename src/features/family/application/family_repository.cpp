@@ -1,6 +1,5 @@
 #include "src/features/family/application/family_repository.h"
 
-#include <sqlite3.h>
 #include <QFuture>
 
 #include "src/core/errors/rule_error.h"
@@ -27,7 +26,7 @@ struct FamilyRepository::PersonIdCache {
 
     static Stamp stampOf(Session& s) {
         Stamp st;
-        st.totalChanges = sqlite3_total_changes64(s.connection().handle());
+        st.totalChanges = s.connection().totalChanges();
         st.dataVersion = s.select(QStringLiteral("PRAGMA data_version")).first().at(0).toInt();
         st.schemaVersion = s.select(QStringLiteral("PRAGMA schema_version")).first().at(0).toInt();
         return st;
