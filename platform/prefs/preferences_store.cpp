@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 
 #include "platform/prefs/preferences_error.h"
 
@@ -28,9 +29,11 @@ QJsonObject readValues(const QString& path) {
     return doc.object();
 }
 
-[[noreturn]] void throwWriteError(const QString& path, const QString& reason) {
+[[noreturn]] void throwWriteError(const QString& path, const QString& reason,
+                                  int systemError = 0) {
     throw PreferencesError(QStringLiteral("Could not write the preferences file %1: %2")
-                               .arg(QDir::toNativeSeparators(path), reason));
+                               .arg(QDir::toNativeSeparators(path), reason),
+                           vasync::writeRefusalOf(systemError));
 }
 
 }  // namespace
@@ -141,17 +144,24 @@ void PreferencesStore::commit(QJsonObject values) {
     QSaveFile file(filePath_);
     // Unbuffered: a write cut short (a full disk, the file-size limit) is seen by write() itself;
     // through the buffer the short write was lost and the cut file committed over the old one.
+    // errno is cleared before each call so that a failure the system did not report reads as 0.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throwWriteError(filePath_, file.errorString());
+        const int systemError = vasync::lastSystemError();
+        throwWriteError(filePath_, file.errorString(), systemError);
     }
     const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
+    errno = 0;
     if (file.write(bytes) != bytes.size()) {
+        const int systemError = vasync::lastSystemError();
         const QString reason = file.errorString();
         file.cancelWriting();
-        throwWriteError(filePath_, reason);
+        throwWriteError(filePath_, reason, systemError);
     }
+    errno = 0;
     if (!file.commit()) {
-        throwWriteError(filePath_, file.errorString());
+        const int systemError = vasync::lastSystemError();
+        throwWriteError(filePath_, file.errorString(), systemError);
     }
     values_ = std::move(values);
 }

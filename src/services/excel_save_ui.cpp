@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSaveFile>
+#include <cerrno>
 
 #include "platform/async/when_finished.h"
 #include "src/services/program_data_files.h"
@@ -106,15 +107,19 @@ QFuture<std::optional<QString>> pickExcelSavePath(const ExcelSaveDialogs& dialog
 
 void writeExcelFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
+    // Called right after the call that failed, while errno is still that call's.
     const auto failed = [&path, &file] {
+        const int systemError = vasync::lastSystemError();
         return ExcelSaveError(QStringLiteral("تعذر حفظ الملف: ") + QFileInfo(path).fileName(),
-                              file.errorString());
+                              file.errorString(), vasync::writeRefusalOf(systemError));
     };
     if (isProgramDataFile(path)) {
         throw ExcelSaveError(QStringLiteral("لا يمكن الحفظ فوق ملفات بيانات البرنامج."));
     }
     // A save that cannot take the temporary file's way must fail, not truncate the old file.
     file.setDirectWriteFallback(false);
+    // errno is cleared before each call so that a failure the system did not report reads as 0.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         throw failed();
     }
@@ -122,6 +127,7 @@ void writeExcelFile(const QString& path, const QByteArray& bytes) {
     // write of the rest tells why (a full disk, the file-size limit).
     qint64 written = 0;
     while (written < bytes.size()) {
+        errno = 0;
         const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
         if (n <= 0) {
             const ExcelSaveError error = failed();
@@ -130,6 +136,7 @@ void writeExcelFile(const QString& path, const QByteArray& bytes) {
         }
         written += n;
     }
+    errno = 0;
     if (!file.commit()) {
         throw failed();
     }

@@ -16,8 +16,9 @@
 // The chosen file could not be written; the file that stood there, if any, is unchanged.
 class ExcelSaveError : public FileWriteError {
   public:
-    explicit ExcelSaveError(QString message, QString systemReason = {})
-        : FileWriteError(std::move(message), std::move(systemReason)) {}
+    explicit ExcelSaveError(QString message, QString systemReason = {},
+                            vasync::WriteRefusal refusal = vasync::WriteRefusal::Other)
+        : FileWriteError(std::move(message), std::move(systemReason), refusal) {}
 };
 
 // The two dialogs of the save step.

@@ -1,7 +1,5 @@
 #include "src/core/errors/failure_explanation.h"
 
-#include <QStringList>
-
 #include "platform/prefs/preferences_error.h"
 #include "platform/sqlite/sqlite_error.h"
 #include "src/core/errors/file_write_error.h"
@@ -27,33 +25,16 @@ std::optional<FailureKind> kindOfSqliteError(const vsql::SqliteError& e) {
     return std::nullopt;
 }
 
-// The system's reason in words (strerror's): a full disk or file-size limit, a write refused.
-std::optional<FailureKind> kindOfSystemReason(const QString& text) {
-    static const QStringList readOnly = {QStringLiteral("Permission denied"),
-                                         QStringLiteral("Read-only file system")};
-    static const QStringList full = {QStringLiteral("No space left on device"),
-                                     QStringLiteral("File too large"),
-                                     QStringLiteral("Disk quota exceeded")};
-    const auto mentions = [&text](const QStringList& reasons) {
-        for (const QString& reason : reasons) {
-            if (text.contains(reason, Qt::CaseInsensitive)) {
-                return true;
-            }
-        }
-        return false;
-    };
-    if (mentions(full)) {
-        return FailureKind::DiskFull;
-    }
-    if (mentions(readOnly)) {
-        return FailureKind::ReadOnly;
+std::optional<FailureKind> kindOfRefusal(vasync::WriteRefusal refusal) {
+    switch (refusal) {
+        case vasync::WriteRefusal::ReadOnly:
+            return FailureKind::ReadOnly;
+        case vasync::WriteRefusal::NoSpace:
+            return FailureKind::DiskFull;
+        case vasync::WriteRefusal::Other:
+            return std::nullopt;
     }
     return std::nullopt;
-}
-
-// The preferences error carries only the system's reason in words.
-FailureKind kindOfPreferencesText(const QString& text) {
-    return kindOfSystemReason(text).value_or(FailureKind::PreferencesNotWritable);
 }
 
 }  // namespace
@@ -67,9 +48,9 @@ std::optional<FailureKind> failureKindOf(const std::exception_ptr& error) {
     } catch (const vsql::SqliteError& e) {
         return kindOfSqliteError(e);
     } catch (const vprefs::PreferencesError& e) {
-        return kindOfPreferencesText(e.text());
+        return kindOfRefusal(e.refusal()).value_or(FailureKind::PreferencesNotWritable);
     } catch (const FileWriteError& e) {
-        return kindOfSystemReason(e.systemReason());
+        return kindOfRefusal(e.refusal());
     } catch (...) {
         return std::nullopt;
     }

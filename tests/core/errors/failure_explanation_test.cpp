@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <QStringList>
+#include <cerrno>
 #include <stdexcept>
 
 #include "platform/async/failure.h"
@@ -7,6 +8,7 @@
 #include "platform/sqlite/sqlite_error.h"
 #include "src/core/errors/failure_explanation.h"
 #include "src/core/errors/failure_line.h"
+#include "src/core/errors/file_write_error.h"
 #include "src/core/errors/rule_error.h"
 #include "tests/core/errors/real_failures.h"
 
@@ -71,19 +73,35 @@ TEST(FailureExplanation, EverySentenceIsOneShortArabicSentence) {
 }
 
 TEST(FailureExplanation, ThePreferencesErrorTellsTheSystemsReason) {
-    // Made by hand: root writes through any permission bits, and a preferences write past the
-    // file-size limit does not fail at all (the buffered save loses the error).
-    const auto kindOf = [](const char* reason) {
+    // Made by hand: root writes through any permission bits. The kind comes from the system's
+    // error number the error carries; its words, which change with the locale, decide nothing.
+    const auto kindOf = [](int systemError, const char* reason) {
         return failureKindOf(std::make_exception_ptr(vprefs::PreferencesError(
             QStringLiteral("Could not write the preferences file /home/u/.local/share/v/"
                            "prefs.json: ") +
-            QString::fromLatin1(reason))));
+                QString::fromLatin1(reason),
+            vasync::writeRefusalOf(systemError))));
     };
-    EXPECT_EQ(kindOf("Permission denied"), FailureKind::ReadOnly);
-    EXPECT_EQ(kindOf("Read-only file system"), FailureKind::ReadOnly);
-    EXPECT_EQ(kindOf("No space left on device"), FailureKind::DiskFull);
-    EXPECT_EQ(kindOf("Disk quota exceeded"), FailureKind::DiskFull);
-    EXPECT_EQ(kindOf("Is a directory"), FailureKind::PreferencesNotWritable);
+    EXPECT_EQ(kindOf(EACCES, "Permission denied"), FailureKind::ReadOnly);
+    EXPECT_EQ(kindOf(EROFS, "Read-only file system"), FailureKind::ReadOnly);
+    EXPECT_EQ(kindOf(ENOSPC, "No space left on device"), FailureKind::DiskFull);
+    EXPECT_EQ(kindOf(EDQUOT, "Disk quota exceeded"), FailureKind::DiskFull);
+    EXPECT_EQ(kindOf(EFBIG, "File too large"), FailureKind::DiskFull);
+    EXPECT_EQ(kindOf(EISDIR, "Is a directory"), FailureKind::PreferencesNotWritable);
+    EXPECT_EQ(kindOf(0, "No space left on device"), FailureKind::PreferencesNotWritable);
+}
+
+TEST(FailureExplanation, AFileWriteErrorTellsTheSystemsReason) {
+    const auto kindOf = [](int systemError) {
+        return failureKindOf(std::make_exception_ptr(FileWriteError(
+            QStringLiteral("تعذر حفظ الملف: a.xlsx"), QStringLiteral("Espace insuffisant"),
+            vasync::writeRefusalOf(systemError))));
+    };
+    EXPECT_EQ(kindOf(ENOSPC), FailureKind::DiskFull);
+    EXPECT_EQ(kindOf(EFBIG), FailureKind::DiskFull);
+    EXPECT_EQ(kindOf(EACCES), FailureKind::ReadOnly);
+    EXPECT_EQ(kindOf(EISDIR), std::nullopt);
+    EXPECT_EQ(kindOf(0), std::nullopt);
 }
 
 TEST(FailureExplanation, OtherFailuresHaveNone) {

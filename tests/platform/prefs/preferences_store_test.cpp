@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <sys/resource.h>
 
@@ -270,6 +272,92 @@ TEST_F(PreferencesStoreTest, AWriteCutShortByAFullDiskFailsAndKeepsTheOldFile) {
     EXPECT_EQ(store.getString(QStringLiteral("k")), QStringLiteral("old"));
     EXPECT_EQ(readAll(path()), before);
     EXPECT_EQ(PreferencesStore(path()).getString(QStringLiteral("k")), QStringLiteral("old"));
+}
+
+// The refusal of a write that really failed, read from the system's error number.
+vasync::WriteRefusal refusalOf(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const PreferencesError& e) {
+        return e.refusal();
+    }
+    ADD_FAILURE() << "the write did not fail";
+    return vasync::WriteRefusal::Other;
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(const QTemporaryDir&)> write;
+    vasync::WriteRefusal refusal;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"fileSizeLimitReached",
+     [](const QTemporaryDir& dir) {
+         PreferencesStore store(dir.filePath(QStringLiteral("velmora_prefs.json")));
+         store.setString(QStringLiteral("k"), QStringLiteral("old"));
+         FileSizeLimit limit(static_cast<rlim_t>(64));
+         ASSERT_TRUE(limit.active());
+         store.setString(QStringLiteral("k"), QString(4096, QLatin1Char('n')));
+     },
+     vasync::WriteRefusal::NoSpace},
+    {"folderInPlaceOfTheFile",
+     [](const QTemporaryDir& dir) {
+         QDir(dir.path()).mkdir(QStringLiteral("velmora_prefs.json"));
+         PreferencesStore(dir.filePath(QStringLiteral("velmora_prefs.json")))
+             .setBool(QStringLiteral("k"), true);
+     },
+     vasync::WriteRefusal::Other},
+    {"fileInPlaceOfTheFolder",
+     [](const QTemporaryDir& dir) {
+         writeAll(dir.filePath(QStringLiteral("blocker")), "x");
+         PreferencesStore(dir.filePath(QStringLiteral("blocker/velmora_prefs.json")))
+             .setBool(QStringLiteral("k"), true);
+     },
+     vasync::WriteRefusal::Other},
+};
+
+class PreferencesWriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PreferencesWriteRefusal, IsTheSystems) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(refusalOf([&] { GetParam().write(dir); }), GetParam().refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PreferencesWriteRefusal, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The kernel's own folder takes no new file from anyone, root included.
+TEST(PreferencesWriteRefusalOfTheSystem, AFolderThatTakesNoFileIsReadOnly) {
+    if (!QFileInfo(QStringLiteral("/sys")).isDir()) {
+        GTEST_SKIP() << "no /sys here";
+    }
+    EXPECT_EQ(refusalOf([] {
+                  PreferencesStore(QStringLiteral("/sys/velmora_prefs.json"))
+                      .setBool(QStringLiteral("k"), true);
+              }),
+              vasync::WriteRefusal::ReadOnly);
+}
+
+TEST(WriteRefusal, OfSystemErrorNumbers) {
+    const struct {
+        int systemError;
+        vasync::WriteRefusal refusal;
+    } cases[] = {
+        {EACCES, vasync::WriteRefusal::ReadOnly}, {EROFS, vasync::WriteRefusal::ReadOnly},
+        {ENOSPC, vasync::WriteRefusal::NoSpace},  {EFBIG, vasync::WriteRefusal::NoSpace},
+        {EDQUOT, vasync::WriteRefusal::NoSpace},  {EPERM, vasync::WriteRefusal::Other},
+        {EISDIR, vasync::WriteRefusal::Other},    {ENOTDIR, vasync::WriteRefusal::Other},
+        {EIO, vasync::WriteRefusal::Other},       {0, vasync::WriteRefusal::Other},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vasync::writeRefusalOf(c.systemError), c.refusal) << c.systemError;
+    }
 }
 
 TEST_F(PreferencesStoreTest, EachSetIsOnDiskAtOnce) {
