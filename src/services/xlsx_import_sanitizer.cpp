@@ -469,8 +469,9 @@ QByteArray sanitizeXlsxBytesForImport(const QByteArray& bytes, vxlsx::ZipReadLim
         // The repairs of sanitizeWorksheetXml, on the entry's bytes: a sheet runs to tens of
         // megabytes, and decoding it and searching the text cost most of an import's reading.
         // Shared-string cells the list resolves keep their reference: the reader resolves it
-        // to the same text, where inlining a long text repeated down the sheet grows the part
-        // many times over (past the read caps, for a workbook of a few hundred kilobytes).
+        // to the same text, whereas writing a long text into every cell that names it makes
+        // the sheet's entry many times larger (past the read caps, for a workbook of a few
+        // hundred kilobytes).
         if (std::optional<QByteArray> repaired = repairWorksheetBytesKeepingReferences(
                 package.read(i), sharedStrings.size(), entry.name)) {
             replacements.append({i, std::move(*repaired)});

@@ -21,9 +21,10 @@ std::optional<QByteArray> repairWorksheetBytes(QByteArrayView bytes,
                                                const QString& entryName);
 
 // The package's repairs: the same, except that a shared-string cell whose index falls inside
-// the list of `sharedStringCount` strings keeps its reference, which the reader resolves (a text
-// repeated down a sheet, inlined, multiplies the part). A reference outside the list still
-// becomes an empty inline text, and nothing is inlined when the list is empty, as above.
+// the list of `sharedStringCount` strings keeps its reference, which the reader resolves (one
+// text written out into every cell that names it multiplies the sheet's size). A reference
+// outside the list still becomes an empty inline text, and nothing is inlined when the list is
+// empty, as above.
 std::optional<QByteArray> repairWorksheetBytesKeepingReferences(QByteArrayView bytes,
                                                                 qsizetype sharedStringCount,
                                                                 const QString& entryName);

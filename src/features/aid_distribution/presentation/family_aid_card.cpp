@@ -37,19 +37,26 @@ const QString kCannotCancel = QStringLiteral("لا يمكن إلغاء الدف�
 // or held by another copy: its sentence is shown, so the mark is not taken as done.
 template <class T>
 bool markFailed(const QPointer<AidDistributionScreen>& screen, QFuture<T>& done) {
-    try {
-        done.waitForFinished();
-        if constexpr (!std::is_void_v<T>) {
-            (void)done.result();
-        }
-        return false;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (screen && failureKindOf(failure)) {
-            MessageBar::show(screen.data(), screen->actions()->failureLineOf(QString(), failure));
-        }
+    if (!screen) {
+        // The card goes with its screen: nothing is left to tell or to show.
         return true;
     }
+    bool failed = false;
+    screen->actions()->quietly(
+        [&done] {
+            done.waitForFinished();
+            if constexpr (!std::is_void_v<T>) {
+                (void)done.result();
+            }
+        },
+        [&screen, &failed](const std::exception_ptr& failure) {
+            failed = true;
+            if (screen && failureKindOf(failure)) {
+                MessageBar::show(screen.data(),
+                                 screen->actions()->failureLineOf(QString(), failure));
+            }
+        });
+    return failed;
 }
 
 }  // namespace
