@@ -1,10 +1,11 @@
-// Process start to the first frame on screen (offscreen platform): velmora, which loads its
-// engine and data/app.so and builds the splash, against two Qt Widgets programs started the same
-// way in this run: a window with one Arabic label and one Arabic placeholder in the application's
-// font (the target: velmora within 1.2 times it), and one empty window, which loads no font and
-// lays out no text at all.
+// Process start to the first frame on screen (offscreen platform, one 1920 x 1080 screen, on
+// which the 1280 x 720 window fits whole): velmora, which loads its engine and data/app.so and
+// builds the splash, against two Qt Widgets programs started the same way in this run: a window
+// with one Arabic label and one Arabic placeholder in the application's font (the target: velmora
+// within 1.2 times it), and one empty window, which loads no font and lays out no text at all.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <string>
@@ -14,13 +15,25 @@
 
 namespace {
 
-QProcessEnvironment environmentIn(const QString& home) {
+// The platform, with its one screen configured in a file under `home`; empty if that cannot be
+// written.
+QString screenIn(const QString& home) {
+    const QString path = home + QStringLiteral("/screen.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(R"({"screens": [{"name": "screen", "width": 1920, "height": 1080}]})") < 0) {
+        return {};
+    }
+    return QStringLiteral("offscreen:configfile=") + path;
+}
+
+QProcessEnvironment environmentIn(const QString& home, const QString& platform) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("VELMORA_FIRST_FRAME_PROBE"), QStringLiteral("exit"));
     return env;
 }
@@ -44,7 +57,12 @@ double timeToFirstFrame(const QString& program, const QProcessEnvironment& env) 
 
 void measure(benchmark::State& state, const QString& program) {
     QTemporaryDir home;
-    const QProcessEnvironment env = environmentIn(home.path());
+    const QString platform = screenIn(home.path());
+    if (platform.isEmpty()) {
+        state.SkipWithError("cannot write the screen configuration");
+        return;
+    }
+    const QProcessEnvironment env = environmentIn(home.path(), platform);
     for (auto _ : state) {
         const double seconds = timeToFirstFrame(program, env);
         if (seconds < 0) {
