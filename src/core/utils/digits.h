@@ -7,6 +7,17 @@
 // "0"–"9", code point by code point; every other character is kept.
 QString toAsciiDigits(const QString& text);
 
+// toAsciiDigits of one code unit.
+constexpr char16_t toAsciiDigit(char16_t c) {
+    if (c >= 0x0660 && c <= 0x0669) {
+        return char16_t(u'0' + (c - 0x0660));
+    }
+    if (c >= 0x06F0 && c <= 0x06F9) {
+        return char16_t(u'0' + (c - 0x06F0));
+    }
+    return c;
+}
+
 // toAsciiDigits, then leading and trailing white space removed: the form in which national ids
 // and phone numbers are compared and stored.
 QString normalizeDigits(const QString& text);

@@ -31,7 +31,7 @@
 #include "src/core/widgets/progress_line.h"
 #include "src/core/widgets/screen_action_runner.h"
 #include "src/data/local/db/queries/home_counters.h"
-#include "src/features/home/presentation/family_list_order.h"
+#include "src/features/home/application/family_list_order.h"
 #include "src/features/home/presentation/family_list_rows.h"
 #include "src/features/home/providers/filter_providers.h"
 

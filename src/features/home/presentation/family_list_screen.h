@@ -13,7 +13,7 @@
 #include "platform/async/stream.h"
 #include "platform/providers/providers.h"
 #include "src/data/local/models/family_with_filter_match.h"
-#include "src/features/home/presentation/family_list_order.h"
+#include "src/features/home/application/family_list_order.h"
 #include "src/features/sms_batch/application/sms_batch_models.h"
 
 class AppBar;
@@ -60,10 +60,6 @@ class FamilyListScreen : public QWidget {
     void setDebounceInterval(int ms) { _debounce.setInterval(ms); }
     void setLongPressDelay(int ms);
 
-    bool _isFilteredOrSearched(const std::optional<QString>& summary) const;
-    void _clearFilters();
-    void _toggleSelection(qint64 familyId);
-    void _clearSelection();
     bool exporting() const { return _exporting; }
     bool smsStarting() const { return _smsStarting; }
     const QList<SmsExcludedRecipient>& lastExcluded() const { return _lastExcluded; }
@@ -91,6 +87,10 @@ class FamilyListScreen : public QWidget {
     int _selectedVisibleCount() const;
     void _showRows();
     void _retire(QVector<FamilyWithFilterMatch> old);
+    bool _isFilteredOrSearched(const std::optional<QString>& summary) const;
+    void _clearFilters();
+    void _toggleSelection(qint64 familyId);
+    void _clearSelection();
     void _updateActionRow();
     void _onCardTapped(qint64 familyId);
     void _push(const QString& location);

@@ -55,7 +55,6 @@ class SearchScreen : public QWidget {
     static std::optional<qint64> _int(const QString& text);
     static std::optional<QString> _clean(const QString& text);
     static QString _n(const std::optional<qint64>& value);
-    static QString _normKey(const QString& text);
     static QStringList _splitIso(const std::optional<QString>& text);
     static QString _fmtIso(qint64 year, int month, int day);
     static qint64 _yearsBetween(const CivilDate& from, const CivilDate& to);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "src/core/utils/arabic_fold.h"
 #include "src/core/utils/digits.h"
 #include "src/features/search/presentation/search_screen.h"
 #include "src/features/search/providers/search_providers.h"
@@ -83,46 +84,6 @@ QString SearchScreen::_n(const std::optional<qint64>& value) {
     return value ? QString::number(*value) : QString();
 }
 
-// Not the family list's name folding: this one also drops spaces, hyphens and slashes, so
-// that "رب الأسرة" and "زوج/زوجة" are recognised however they were typed.
-QString SearchScreen::_normKey(const QString& text) {
-    QString key;
-    const QString folded = _ascii(text);
-    key.reserve(folded.size());
-    for (const QChar c : folded) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x0610 && u <= 0x061A) || (u >= 0x064B && u <= 0x065F) || u == 0x0670 ||
-            (u >= 0x06D6 && u <= 0x06ED)) {
-            continue;
-        }
-        switch (u) {
-            case u'أ':
-            case u'إ':
-            case u'آ':
-                key.append(u'ا');
-                break;
-            case u'ى':
-            case u'ئ':
-                key.append(u'ي');
-                break;
-            case u'ؤ':
-                key.append(u'و');
-                break;
-            case u'ة':
-                key.append(u'ه');
-                break;
-            case u'ـ':
-            case u' ':
-            case u'-':
-            case u'/':
-                break;
-            default:
-                key.append(c);
-        }
-    }
-    return key.toLower();
-}
-
 QStringList SearchScreen::_splitIso(const std::optional<QString>& text) {
     static const QRegularExpression iso(QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})\\z"));
     const QRegularExpressionMatch match = iso.match(text.value_or(QString()).trimmed());
@@ -148,7 +109,7 @@ qint64 SearchScreen::_yearsBetween(const CivilDate& from, const CivilDate& to) {
 }
 
 std::optional<QString> SearchScreen::_normalizeRelationForFilter(const QString& text) {
-    const QString k = _normKey(text);
+    const QString k = arabicWordKey(text);
     if (k.isEmpty()) {
         return std::nullopt;
     }
@@ -180,7 +141,7 @@ std::optional<QString> SearchScreen::_normalizeRelationForFilter(const QString& 
 }
 
 std::optional<QString> SearchScreen::_normalizeMaritalForFilter(const QString& text) {
-    const QString k = _normKey(text);
+    const QString k = arabicWordKey(text);
     if (k.isEmpty() || isAnyOf(k, {u"غيرمحدد", u"اختر", u"unknown", u"unspecified"})) {
         return std::nullopt;
     }

@@ -1,64 +1,17 @@
-#include "src/features/home/presentation/family_list_order.h"
+#include "src/features/home/application/family_list_order.h"
 
 #include <algorithm>
 #include <numeric>
 
+#include "src/core/utils/arabic_fold.h"
+
 namespace familylist {
-
-namespace {
-
-bool isMark(char16_t c) {
-    return (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 ||
-           (c >= 0x06D6 && c <= 0x06ED);
-}
-
-char16_t folded(char16_t c) {
-    switch (c) {
-        case u'أ':
-        case u'إ':
-        case u'آ':
-            return u'ا';
-        case u'ى':
-        case u'ئ':
-            return u'ي';
-        case u'ة':
-            return u'ه';
-        default:
-            return c;
-    }
-}
-
-}  // namespace
-
-QString normalizeArabic(const QString& text) {
-    const QString trimmed = text.trimmed();
-    QString out;
-    out.reserve(trimmed.size());
-    bool inSpace = false;
-    for (const QChar ch : trimmed) {
-        const char16_t c = ch.unicode();
-        if (isMark(c)) {
-            continue;
-        }
-        // Deleting a mark can bring two runs of white space together: they are one run.
-        if (ch.isSpace()) {
-            if (!inSpace) {
-                out.append(QLatin1Char(' '));
-                inSpace = true;
-            }
-            continue;
-        }
-        inSpace = false;
-        out.append(QChar(folded(c)));
-    }
-    return out;
-}
 
 QVector<int> sortedOrder(const QVector<FamilyWithFilterMatch>& entries) {
     const int n = static_cast<int>(entries.size());
     QVector<QString> keys(n);
     for (int i = 0; i < n; ++i) {
-        keys[i] = normalizeArabic(entries.at(i).family.headName);
+        keys[i] = arabicOrderKey(entries.at(i).family.headName);
     }
     QVector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -156,12 +109,12 @@ void OrderCache::place(const QVector<FamilyWithFilterMatch>& entries, QVector<It
     const int n = static_cast<int>(entries.size());
     if (placed.size() <= std::max(16, n / 16)) {
         for (int i : placed) {
-            Item item{normalizeArabic(entries.at(i).family.headName), i};
+            Item item{arabicOrderKey(entries.at(i).family.headName), i};
             kept.insert(std::upper_bound(kept.begin(), kept.end(), item, byKey), std::move(item));
         }
     } else {
         for (int i : placed) {
-            kept.append(Item{normalizeArabic(entries.at(i).family.headName), i});
+            kept.append(Item{arabicOrderKey(entries.at(i).family.headName), i});
         }
         std::sort(kept.begin(), kept.end(), byKey);
     }

@@ -1,41 +1,14 @@
-#include "src/features/home/presentation/family_list_order.h"
+#include "src/features/home/application/family_list_order.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "src/core/utils/arabic_fold.h"
+
 namespace {
 
-using familylist::normalizeArabic;
 using familylist::sortFamilyEntries;
-
-TEST(FamilyListOrder, NormalisesTheOrderingKeyStepByStep) {
-    const struct {
-        const char* name;
-        QString text;
-        QString key;
-    } cases[] = {
-        {"trimmed", QStringLiteral("  أحمد  "), QStringLiteral("احمد")},
-        {"alif with hamza above, below and madda", QStringLiteral("أإآا"), QStringLiteral("اااا")},
-        {"alif maqsura and ya with hamza", QStringLiteral("مصطفى هانئ"),
-         QStringLiteral("مصطفي هاني")},
-        {"ta marbuta", QStringLiteral("فاطمة"), QStringLiteral("فاطمه")},
-        {"harakat, tanwin, shadda and superscript alif go", QStringLiteral("مُحَمَّدٌ رحمٰن"),
-         QStringLiteral("محمد رحمن")},
-        {"Quranic marks go", QStringLiteral("قال\u06D6\u06ED"), QStringLiteral("قال")},
-        {"honorifics go", QStringLiteral("محمد\u0610\u061A"), QStringLiteral("محمد")},
-        {"runs of white space become one space", QStringLiteral("عبد \t  الله\n\nعلي"),
-         QStringLiteral("عبد الله علي")},
-        {"a space run joined by a deleted mark is one run", QStringLiteral("عبد \u064E الله"),
-         QStringLiteral("عبد الله")},
-        {"Latin and digits kept", QStringLiteral("Ali 12"), QStringLiteral("Ali 12")},
-        {"empty", QString(), QString()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(normalizeArabic(c.text), c.key);
-    }
-}
 
 QVector<FamilyWithFilterMatch> entries(const QStringList& names) {
     QVector<FamilyWithFilterMatch> list;
@@ -99,7 +72,7 @@ QStringList shownBy(familylist::OrderCache& cache, const QVector<FamilyWithFilte
     QString previousKey;
     for (int i : order) {
         names << list.at(i).family.headName;
-        const QString key = normalizeArabic(list.at(i).family.headName);
+        const QString key = arabicOrderKey(list.at(i).family.headName);
         EXPECT_LE(previousKey, key);
         previousKey = key;
     }

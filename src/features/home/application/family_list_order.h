@@ -8,14 +8,9 @@
 
 namespace familylist {
 
-// The key the family list orders head names by: trimmed; Arabic marks (U+0610–U+061A,
-// U+064B–U+065F, U+0670, U+06D6–U+06ED) deleted; "أ", "إ", "آ" → "ا", "ى", "ئ" → "ي", "ة" → "ه";
-// every run of white space one space. Shown names stay as stored.
-QString normalizeArabic(const QString& text);
-
-// The positions of the entries ordered ascending by the key of their head names, compared by
-// UTF-16 code units. Each key is made once per entry rather than at every comparison; the order
-// is the same.
+// The positions of the entries ordered ascending by the key of their head names (arabicOrderKey,
+// src/core/utils/arabic_fold.h), compared by UTF-16 code units. Each key is made once per entry
+// rather than at every comparison; the order is the same.
 QVector<int> sortedOrder(const QVector<FamilyWithFilterMatch>& entries);
 
 // The entries themselves in that order.

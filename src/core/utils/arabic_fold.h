@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// How a text is folded into the key it is compared or ordered by. Whatever the options, the
+// hamza forms of alef (أ إ آ) become ا and ة becomes ه.
+struct ArabicFolding {
+    enum class Spaces {
+        keep,
+        // Each run of white space one space; a deleted character inside a run does not end it.
+        collapse,
+        drop,
+    };
+
+    // White space at both ends goes first.
+    bool trim = false;
+    // Harakat, tanwin, shadda, sukun, superscript alef, honorifics and Quranic marks
+    // (U+0610–U+061A, U+064B–U+065F, U+0670, U+06D6–U+06ED).
+    bool dropMarks = false;
+    bool yehHamza = false;     // ئ → ي
+    bool alefMaksura = false;  // ى → ي
+    bool wawHamza = false;     // ؤ → و
+    // The letters a Persian keyboard or a Quranic text gives: ٱ → ا, ی → ي, ک → ك; a lone
+    // hamza ء goes.
+    bool otherForms = false;
+    // Arabic-Indic and Extended Arabic-Indic digits as toAsciiDigits folds them.
+    bool asciiDigits = false;
+    // QString::toLower of the whole key, last.
+    bool lowerCase = false;
+    Spaces spaces = Spaces::keep;
+    // Characters that go wherever they stand (white space as QChar::isSpace tells it is left to
+    // `spaces`).
+    QStringView dropped = {};
+};
+
+// The one folding routine of the register's Arabic keys.
+QString foldArabic(const QString& text, const ArabicFolding& how);
+
+// The three keys built on it. They differ on purpose, and the table test shows where:
+//
+//                      search key       order key          word key
+//   ends trimmed       yes              yes                no
+//   marks              go               go                 go
+//   ئ ى / ؤ            ي / و            ي / kept           ي / و
+//   ٱ ی ک, ء           ا ي ك, goes      kept               kept
+//   digits             ASCII            kept               ASCII
+//   case               lower            kept               lower
+//   white space        goes             runs of it one " " only " " goes
+//   also goes          ـ _ - / . and    nothing            ـ - /
+//                      U+180E U+200C
+//                      U+200F U+202A–C
+
+// The aid list's search: a head's name or id number and the typed query, so that a query
+// matches however its letters, spacing, punctuation or digits were typed.
+QString arabicSearchKey(const QString& text);
+
+// The family list's order of head names; a name shown stays as stored.
+QString arabicOrderKey(const QString& text);
+
+// The search form's recognition of a relation or a marital state ("رب الأسرة", "زوج/زوجة")
+// however it was typed.
+QString arabicWordKey(const QString& text);

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "src/core/utils/arabic_fold.h"
+
+namespace {
+
+TEST(ArabicSearchKey, FoldsAsTheListSearchNeeds) {
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"  أحمد  ", "احمد"}, {"إسلام آمنة", "اسلامامنه"},
+        {"مُحَمَّد", "محمد"},     {"٤٠٠-١٢٣.٤٥٦", "400123456"},
+        {"ABC_d/e", "abcde"}, {"مؤمن ئ ى ی ک ء", "مومنيييك"},
+        {"عـلـي", "علي"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(arabicSearchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
+    }
+}
+
+TEST(ArabicOrderKey, NormalisesTheOrderingKeyStepByStep) {
+    const struct {
+        const char* name;
+        QString text;
+        QString key;
+    } cases[] = {
+        {"trimmed", QStringLiteral("  أحمد  "), QStringLiteral("احمد")},
+        {"alif with hamza above, below and madda", QStringLiteral("أإآا"), QStringLiteral("اااا")},
+        {"alif maqsura and ya with hamza", QStringLiteral("مصطفى هانئ"),
+         QStringLiteral("مصطفي هاني")},
+        {"ta marbuta", QStringLiteral("فاطمة"), QStringLiteral("فاطمه")},
+        {"harakat, tanwin, shadda and superscript alif go", QStringLiteral("مُحَمَّدٌ رحمٰن"),
+         QStringLiteral("محمد رحمن")},
+        {"Quranic marks go", QStringLiteral("قال\u06D6\u06ED"), QStringLiteral("قال")},
+        {"honorifics go", QStringLiteral("محمد\u0610\u061A"), QStringLiteral("محمد")},
+        {"runs of white space become one space", QStringLiteral("عبد \t  الله\n\nعلي"),
+         QStringLiteral("عبد الله علي")},
+        {"a space run joined by a deleted mark is one run", QStringLiteral("عبد \u064E الله"),
+         QStringLiteral("عبد الله")},
+        {"a mark at an end goes after the trim", QStringLiteral("\u064E عبد"),
+         QStringLiteral(" عبد")},
+        {"Latin and digits kept", QStringLiteral("Ali 12"), QStringLiteral("Ali 12")},
+        {"empty", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(arabicOrderKey(c.text), c.key);
+    }
+}
+
+TEST(ArabicWordKey, RecognisesARelationHoweverItWasTyped) {
+    const struct {
+        QString text;
+        QString key;
+    } cases[] = {
+        {QStringLiteral("رب الأسرة"), QStringLiteral("ربالاسره")},
+        {QStringLiteral("زوج/زوجة"), QStringLiteral("زوجزوجه")},
+        {QStringLiteral("زوجـة - ثانية"), QStringLiteral("زوجهثانيه")},
+        {QStringLiteral("أُمّ"), QStringLiteral("ام")},
+        {QStringLiteral("ابن ٢"), QStringLiteral("ابن2")},
+        {QStringLiteral("Brother"), QStringLiteral("brother")},
+        {QStringLiteral("مؤمن"), QStringLiteral("مومن")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(arabicWordKey(c.text), c.key) << qPrintable(c.text);
+    }
+}
+
+// Where the three keys part: each row changes one thing.
+TEST(ArabicFold, TheThreeKeysDifferOnlyWhereTheirCallersNeed) {
+    const struct {
+        const char* what;
+        QString text;
+        QString search;
+        QString order;
+        QString word;
+    } cases[] = {
+        {"trim", QStringLiteral("\tعلي\t"), QStringLiteral("علي"), QStringLiteral("علي"),
+         QStringLiteral("\tعلي\t")},
+        {"yeh forms", QStringLiteral("ئ ى"), QStringLiteral("يي"), QStringLiteral("ي ي"),
+         QStringLiteral("يي")},
+        {"waw with hamza", QStringLiteral("ؤ"), QStringLiteral("و"), QStringLiteral("ؤ"),
+         QStringLiteral("و")},
+        {"other forms and the lone hamza", QStringLiteral("ٱ ی ک ء"), QStringLiteral("ايك"),
+         QStringLiteral("ٱ ی ک ء"), QStringLiteral("ٱیکء")},
+        {"digits", QStringLiteral("٤٥۶"), QStringLiteral("456"), QStringLiteral("٤٥۶"),
+         QStringLiteral("456")},
+        {"case", QStringLiteral("ABC"), QStringLiteral("abc"), QStringLiteral("ABC"),
+         QStringLiteral("abc")},
+        {"white space", QStringLiteral("عبد \tالله"), QStringLiteral("عبدالله"),
+         QStringLiteral("عبد الله"), QStringLiteral("عبد\tالله")},
+        {"tatweel", QStringLiteral("عـلي"), QStringLiteral("علي"), QStringLiteral("عـلي"),
+         QStringLiteral("علي")},
+        {"underscore and full stop", QStringLiteral("a_b.c"), QStringLiteral("abc"),
+         QStringLiteral("a_b.c"), QStringLiteral("a_b.c")},
+        {"hyphen and slash", QStringLiteral("a-b/c"), QStringLiteral("abc"),
+         QStringLiteral("a-b/c"), QStringLiteral("abc")},
+        {"joiners, marks of direction and U+180E",
+         QStringLiteral("a\u200Cb\u200Fc\u202Ad\u202Be\u202Cf\u180Eg"), QStringLiteral("abcdefg"),
+         QStringLiteral("a\u200Cb\u200Fc\u202Ad\u202Be\u202Cf\u180Eg"),
+         QStringLiteral("a\u200Cb\u200Fc\u202Ad\u202Be\u202Cf\u180Eg")},
+        {"marks, alef with hamza and ta marbuta: all alike", QStringLiteral("مُحَمَّد أإآة"),
+         QStringLiteral("محمداااه"), QStringLiteral("محمد اااه"), QStringLiteral("محمداااه")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(arabicSearchKey(c.text), c.search);
+        EXPECT_EQ(arabicOrderKey(c.text), c.order);
+        EXPECT_EQ(arabicWordKey(c.text), c.word);
+    }
+}
+
+TEST(ArabicFold, OptionsOneByOne) {
+    const QString text = QStringLiteral(" أ\u064Eئ  ؤ٣X ");
+    const struct {
+        const char* what;
+        ArabicFolding how;
+        QString key;
+    } cases[] = {
+        {"nothing but the alef forms", {}, QStringLiteral(" ا\u064Eئ  ؤ٣X ")},
+        {"trim", {.trim = true}, QStringLiteral("ا\u064Eئ  ؤ٣X")},
+        {"marks", {.dropMarks = true}, QStringLiteral(" ائ  ؤ٣X ")},
+        {"yeh with hamza", {.yehHamza = true}, QStringLiteral(" ا\u064Eي  ؤ٣X ")},
+        {"waw with hamza", {.wawHamza = true}, QStringLiteral(" ا\u064Eئ  و٣X ")},
+        {"digits", {.asciiDigits = true}, QStringLiteral(" ا\u064Eئ  ؤ3X ")},
+        {"lower case", {.lowerCase = true}, QStringLiteral(" ا\u064Eئ  ؤ٣x ")},
+        {"spaces go", {.spaces = ArabicFolding::Spaces::drop}, QStringLiteral("ا\u064Eئؤ٣X")},
+        {"spaces collapse",
+         {.spaces = ArabicFolding::Spaces::collapse},
+         QStringLiteral(" ا\u064Eئ ؤ٣X ")},
+        {"dropped characters", {.dropped = u"X\u064E"}, QStringLiteral(" ائ  ؤ٣ ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(foldArabic(text, c.how), c.key);
+    }
+}
+
+}  // namespace
