@@ -8,12 +8,13 @@
 #include <QVBoxLayout>
 
 #include "platform/async/when_finished.h"
+#include "src/core/utils/bidi_text.h"
 #include "src/core/utils/digits.h"
 #include "src/core/widgets/confirm_dialog.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/screen_action_runner.h"
-#include "src/core/utils/bidi_text.h"
+#include "src/features/aid_distribution/application/aid_fees.h"
 #include "src/features/aid_distribution/presentation/aid_distribution_screen.h"
 #include "src/features/aid_distribution/presentation/aid_export_columns_dialog.h"
 #include "src/features/aid_distribution/providers/aid_distribution_providers.h"
@@ -148,7 +149,7 @@ void AidDistributionScreen::_addAidType(const QString& typedName, bool hasFee,
             _show(QStringLiteral("يرجى إدخال قيمة الرسوم."));
             return;
         }
-        const std::optional<double> parsed = _parseFee(text);
+        const std::optional<double> parsed = parseFee(text);
         if (!parsed) {
             _show(QStringLiteral("قيمة الرسوم غير صالحة."));
             return;
@@ -296,18 +297,9 @@ void AidDistributionScreen::_bulkReceive() {
     const bool hasFee = aidType->hasFee;
     // The candidates of this moment; they are taken again when the answer comes.
     const auto candidates = [this, hasFee] {
-        QHash<qint64, const ScopedFamilyAidStatus*> listed;
-        for (const ScopedFamilyAidStatus& row : _listedRows()) {
-            listed.insert(row.family.id, &row);
-        }
-        QVector<qint64> ids;
-        for (qint64 id : std::as_const(_selectedIds)) {
-            const ScopedFamilyAidStatus* row = listed.value(id);
-            if (row && !row->received && (!hasFee || row->paid)) {
-                ids.append(id);
-            }
-        }
-        return ids;
+        return _list.selectedWhere(_listedRows(), [hasFee](const ScopedFamilyAidStatus& row) {
+            return !row.received && (!hasFee || row.paid);
+        });
     };
     const QVector<qint64> first = candidates();
     if (first.isEmpty()) {
@@ -338,18 +330,8 @@ void AidDistributionScreen::_bulkPay() {
         return;
     }
     const auto candidates = [this] {
-        QHash<qint64, const ScopedFamilyAidStatus*> listed;
-        for (const ScopedFamilyAidStatus& row : _listedRows()) {
-            listed.insert(row.family.id, &row);
-        }
-        QVector<qint64> ids;
-        for (qint64 id : std::as_const(_selectedIds)) {
-            const ScopedFamilyAidStatus* row = listed.value(id);
-            if (row && !row->paid) {
-                ids.append(id);
-            }
-        }
-        return ids;
+        return _list.selectedWhere(_listedRows(),
+                                   [](const ScopedFamilyAidStatus& row) { return !row.paid; });
     };
     const QVector<qint64> first = candidates();
     if (first.isEmpty()) {
@@ -405,17 +387,11 @@ void AidDistributionScreen::_confirmBulkMark(const QString& title, const QString
 }
 
 void AidDistributionScreen::_exportSelected() {
-    QVector<ScopedFamilyAidStatus> rows;
-    for (const ScopedFamilyAidStatus& row : _listedRows()) {
-        if (_selectedSet.contains(row.family.id)) {
-            rows.append(row);
-        }
-    }
-    _exportVisibleFamilies(rows);
+    _exportVisibleFamilies(_list.selectedRows(_listedRows()));
 }
 
 void AidDistributionScreen::_exportVisibleFamilies(const QVector<ScopedFamilyAidStatus>& given) {
-    const QVector<ScopedFamilyAidStatus> rows = _applySearch(given, _searchText);
+    const QVector<ScopedFamilyAidStatus> rows = _list.searched(given);
     if (rows.isEmpty()) {
         _show(QStringLiteral("لا توجد بيانات لتصديرها."));
         return;

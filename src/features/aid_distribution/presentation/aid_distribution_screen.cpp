@@ -10,21 +10,13 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
-#include <numeric>
-#include <string>
-#include <utility>
 
-#include "platform/async/release_off_thread.h"
 #include "platform/async/when_finished.h"
 #include "src/core/navigation/app_router_provider.h"
-#include "src/core/utils/digits.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/busy_spinner.h"
@@ -36,6 +28,7 @@
 #include "src/core/widgets/progress_line.h"
 #include "src/core/widgets/screen_action_runner.h"
 #include "src/core/widgets/wheel_guard.h"
+#include "src/features/aid_distribution/application/aid_fees.h"
 #include "src/features/aid_distribution/presentation/aid_export_columns_dialog.h"
 #include "src/features/aid_distribution/presentation/family_aid_card.h"
 #include "src/features/aid_distribution/providers/aid_distribution_providers.h"
@@ -55,30 +48,9 @@ const vprov::StreamProviderFamily<PaidCountKey, qint64> _paidCountProvider(
     },
     vprov::Options{.autoDispose = true});
 
-// The register hands out an unchanged family as the record it sent before, so most texts are
-// one storage; comparing that first keeps a re-emission from reading 20,000 names again.
-bool sameText(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
-QString _toAsciiDigits(const QString& text) {
-    return toAsciiDigits(text);
-}
-
 QString _date10(const QString& text) {
     const QString trimmed = text.trimmed();
     return trimmed.size() >= 10 ? trimmed.left(10) : trimmed;
-}
-
-// An amount of shekels in whole agorot, as the shortest decimal that reads back to it, with a
-// fractional part always: 3 × 0.1 is 0.3, 3 × 10 is 30.0.
-QString shekelAmount(double value) {
-    const double cents = std::round(value * 100) / 100;
-    QString text = QString::number(cents == 0 ? 0.0 : cents, 'f', QLocale::FloatingPointShortest);
-    if (std::isfinite(cents) && !text.contains(QLatin1Char('.'))) {
-        text += QStringLiteral(".0");
-    }
-    return text;
 }
 
 const QStringList kScopeFilterLabels = {
@@ -87,6 +59,8 @@ const QStringList kScopeFilterLabels = {
 
 const int kPageSizes[] = {25, 50, 100};
 
+constexpr int kUndoBarMs = 6000;
+
 }  // namespace
 
 AidDistributionScreen::AidDistributionScreen(vprov::ProviderContainer& container, bool embedded,
@@ -94,7 +68,8 @@ AidDistributionScreen::AidDistributionScreen(vprov::ProviderContainer& container
     : QWidget(parent),
       _container(container),
       _embedded(embedded),
-      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      _list(this) {
     setObjectName(QStringLiteral("aidDistributionScreen"));
     _longPress = new LongPressFilter(this);
     _buildFrame();
@@ -224,7 +199,7 @@ QWidget* AidDistributionScreen::_buildTypeRow() {
             [this](int index) { _actions->guard(this, [&] { _chooseType(index); }); });
     connect(_filterField, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         _actions->guard(this, [&] {
-            _page = 0;
+            _list.setPage(0);
             _container.setState(selectedAidScopeFilterProvider, AidScopeFilter(index));
         });
     });
@@ -309,23 +284,30 @@ QWidget* AidDistributionScreen::_buildListPart() {
 
     connect(_pageSizeField, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         _actions->guard(this, [&] {
-            _pageSize = _pageSizeField->itemData(index).toInt();
-            _page = 0;
+            _list.setPageSize(_pageSizeField->itemData(index).toInt());
             _refresh();
         });
     });
     connect(_previousPage, &QToolButton::clicked, this, [this] {
-        _page = std::max(0, _page - 1);
+        _list.previousPage();
         _actions->guard(this, [this] { _refresh(); });
     });
     connect(_nextPage, &QToolButton::clicked, this, [this] {
-        ++_page;
+        _list.nextPage();
         _actions->guard(this, [this] { _refresh(); });
     });
-    connect(selectAll, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _selectAllListed(); }); });
-    connect(_clearSelectionButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _clearSelection(); }); });
+    connect(selectAll, &QPushButton::clicked, this, [this] {
+        _actions->guard(this, [this] {
+            _list.selectAll(_listedRows());
+            _refresh();
+        });
+    });
+    connect(_clearSelectionButton, &QPushButton::clicked, this, [this] {
+        _actions->guard(this, [this] {
+            _list.clearSelection();
+            _refresh();
+        });
+    });
     connect(_bulkReceiveButton, &QPushButton::clicked, this,
             [this] { _actions->guard(this, [this] { _bulkReceive(); }); });
     connect(_bulkPayButton, &QPushButton::clicked, this,
@@ -334,14 +316,14 @@ QWidget* AidDistributionScreen::_buildListPart() {
             [this] { _actions->guard(this, [this] { _exportSelected(); }); });
     connect(_longPress, &LongPressFilter::tapped, this, [this](QWidget* target) {
         auto* card = static_cast<FamilyAidCard*>(target);
-        if (_selectionMode) {
+        if (_list.selectionMode()) {
             _actions->guard(this, [&] { _toggle(card->familyId()); });
         }
     });
     connect(_longPress, &LongPressFilter::longPressed, this, [this](QWidget* target) {
         auto* card = static_cast<FamilyAidCard*>(target);
         _actions->guard(this, [&] {
-            _selectionMode = true;
+            _list.setSelectionMode(true);
             _toggle(card->familyId());
         });
     });
@@ -354,13 +336,7 @@ void AidDistributionScreen::_listen() {
     };
     _typesSub = _container.listen(aidTypesStreamProvider, refresh);
     _filterSub = _container.listen(selectedAidScopeFilterProvider, refresh);
-    _scopedSub = _container.listen(
-        scopedAidFamiliesProvider,
-        [this](const vasync::AsyncValue<QVector<ScopedFamilyAidStatus>>&,
-               const vasync::AsyncValue<QVector<ScopedFamilyAidStatus>>&) {
-            _listedDirty = true;
-            _actions->guard(this, [this] { _refresh(); });
-        });
+    _scopedSub = _container.listen(scopedAidFamiliesProvider, refresh);
     _typeIdSub = _container.listen(selectedAidTypeIdProvider, refresh);
     _dateSub = _container.listen(selectedAidDateProvider, refresh);
     _pendingSub = _container.listen(pendingAidScopeFamilyIdsProvider, refresh);
@@ -386,7 +362,7 @@ void AidDistributionScreen::_listenToPaidCount() {
         _paidCountProvider(*key),
         [this](const vasync::AsyncValue<qint64>&, const vasync::AsyncValue<qint64>& next) {
             _paidCount = next.valueOrNull().value_or(0);
-            _paidFeesLabel->setText(_paidFeesLine(_currentAidType(), _paidCount));
+            _paidFeesLabel->setText(paidFeesLine(_currentAidType(), _paidCount));
         },
         true);
 }
@@ -418,7 +394,7 @@ void AidDistributionScreen::_refresh() {
     const std::optional<QString> date = _container.read(selectedAidDateProvider);
     _tryApplyPendingScope(date, typeId, _container.read(pendingAidScopeFamilyIdsProvider));
     _listenToPaidCount();
-    _paidFeesLabel->setText(_paidFeesLine(_currentAidType(), _paidCount));
+    _paidFeesLabel->setText(paidFeesLine(_currentAidType(), _paidCount));
     _refreshTypeRow();
     _refreshList();
     _refreshBusy();
@@ -499,218 +475,21 @@ void AidDistributionScreen::_chooseType(int index) {
         return;
     }
     const AidType type = types.value()[index];
-    _page = 0;
-    _selectedIds.clear();
-    _selectedSet.clear();
-    _selectionMode = false;
+    _list.setPage(0);
+    _list.clearSelection();
     _container.setState(selectedAidTypeIdProvider, std::optional<qint64>(type.id));
     _container.setState(selectedAidDateProvider, std::optional<QString>(_date10(type.createdAt)));
 }
 
 void AidDistributionScreen::_onSearchChanged(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed == _searchText) {
-        return;
+    if (_list.setSearch(text)) {
+        _refresh();
     }
-    _searchText = trimmed;
-    _page = 0;
-    _listedDirty = true;
-    _refresh();
-}
-
-QString AidDistributionScreen::_normalizeArabicSearch(const QString& text) {
-    static const QRegularExpression marks(
-        QStringLiteral("[\\x{0610}-\\x{061A}\\x{064B}-\\x{065F}\\x{0670}\\x{06D6}-\\x{06ED}]"));
-    static const QRegularExpression blanks(QStringLiteral("[\\s_\\-\\/\\.]+"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    QString key = text.trimmed();
-    key.remove(marks);
-    QString folded;
-    folded.reserve(key.size());
-    for (QChar c : std::as_const(key)) {
-        switch (c.unicode()) {
-            case 0x0623:
-            case 0x0625:
-            case 0x0622:
-            case 0x0671:
-                folded += QChar(0x0627);
-                break;
-            case 0x0624:
-                folded += QChar(0x0648);
-                break;
-            case 0x0626:
-            case 0x0649:
-            case 0x06CC:
-                folded += QChar(0x064A);
-                break;
-            case 0x0621:
-                break;
-            case 0x0629:
-                folded += QChar(0x0647);
-                break;
-            case 0x06A9:
-                folded += QChar(0x0643);
-                break;
-            default:
-                folded += c;
-        }
-    }
-    key = _toAsciiDigits(folded).toLower();
-    QString cleaned;
-    cleaned.reserve(key.size());
-    for (QChar c : std::as_const(key)) {
-        const char16_t u = c.unicode();
-        if (u == 0x0640 || u == 0x200C || u == 0x200F || u == 0x202A || u == 0x202B ||
-            u == 0x202C) {
-            continue;
-        }
-        cleaned += c;
-    }
-    cleaned.remove(blanks);
-    return cleaned;
-}
-
-void AidDistributionScreen::_sortScope(const QVector<ScopedFamilyAidStatus>& rows) {
-    if (_scopeSorted && rows.constData() == _scopeSource.constData() &&
-        rows.size() == _scopeSource.size()) {
-        return;
-    }
-    QVector<ScopedFamilyAidStatus> previous = std::exchange(_scopeSource, rows);
-    const auto retire = qScopeGuard([this, &previous] {
-        vasync::releaseOffThread(this, std::move(previous));
-    });
-    _scopeSorted = true;
-    const qsizetype n = rows.size();
-    // The same families given in the same order under the same names: nothing to look up.
-    if (n == previous.size() && n == _sortedOrder.size()) {
-        bool same = true;
-        for (qsizetype i = 0; i < n && same; ++i) {
-            const Family& now = rows[i].family;
-            const Family& before = previous[i].family;
-            same = now.id == before.id && sameText(now.headName, before.headName) &&
-                   sameText(now.headId, before.headId);
-        }
-        if (same) {
-            _placeSorted(rows, _sortedOrder);
-            return;
-        }
-    }
-    // The same families under the same names keep the order they had: a mark changed nothing
-    // the order depends on.
-    if (n == _searchKeys.size() && n == _sortedScope.size()) {
-        QVector<qsizetype> at(n, -1);
-        bool same = true;
-        for (qsizetype i = 0; i < n && same; ++i) {
-            const Family& family = rows[i].family;
-            const auto it = _searchKeys.constFind(family.id);
-            same = it != _searchKeys.constEnd() && sameText(it->headName, family.headName) &&
-                   sameText(it->headId, family.headId) && it->rank >= 0 && it->rank < n &&
-                   at[it->rank] < 0;
-            if (same) {
-                at[it->rank] = i;
-            }
-        }
-        if (same) {
-            _placeSorted(rows, at);
-            return;
-        }
-    }
-    QVector<SearchKey> rowKeys;
-    rowKeys.reserve(n);
-    for (const ScopedFamilyAidStatus& row : rows) {
-        const Family& family = row.family;
-        const auto it = _searchKeys.constFind(family.id);
-        if (it != _searchKeys.constEnd() && sameText(it->headName, family.headName) &&
-            sameText(it->headId, family.headId)) {
-            rowKeys.append(*it);
-        } else {
-            rowKeys.append({family.headName, family.headId, _normalizeArabicSearch(family.headName),
-                            _normalizeArabicSearch(family.headId)});
-        }
-    }
-    QVector<qsizetype> order(n);
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        if (const int c = QString::compare(rowKeys[a].nameKey, rowKeys[b].nameKey); c != 0) {
-            return c < 0;
-        }
-        const Family& fa = rows[a].family;
-        const Family& fb = rows[b].family;
-        if (const int c = QString::compare(fa.headId, fb.headId); c != 0) {
-            return c < 0;
-        }
-        return fa.id < fb.id;
-    });
-    QHash<qint64, SearchKey> keys;
-    keys.reserve(n);
-    _sortedKeys.clear();
-    _sortedKeys.reserve(n);
-    for (qsizetype k = 0; k < n; ++k) {
-        SearchKey& key = rowKeys[order[k]];
-        key.rank = int(k);
-        _sortedKeys.append(key);
-        keys.insert(rows[order[k]].family.id, key);
-    }
-    _searchKeys = std::move(keys);
-    _placeSorted(rows, order);
-}
-
-void AidDistributionScreen::_placeSorted(const QVector<ScopedFamilyAidStatus>& rows,
-                                         const QVector<qsizetype>& order) {
-    _sortedOrder = order;
-    // The register lists the scope by head name already, so often it is in order as given.
-    bool given = true;
-    for (qsizetype k = 0; k < order.size() && given; ++k) {
-        given = order[k] == k;
-    }
-    if (given) {
-        vasync::releaseOffThread(this, std::exchange(_sortedScope, rows));
-        return;
-    }
-    QVector<ScopedFamilyAidStatus> placed;
-    placed.reserve(order.size());
-    for (const qsizetype i : order) {
-        placed.append(rows[i]);
-    }
-    vasync::releaseOffThread(this, std::exchange(_sortedScope, std::move(placed)));
-}
-
-QVector<ScopedFamilyAidStatus> AidDistributionScreen::_applySearch(
-    const QVector<ScopedFamilyAidStatus>& rows, const QString& query) {
-    _sortScope(rows);
-    const QString queryKey = _normalizeArabicSearch(query);
-    if (queryKey.isEmpty()) {
-        return _sortedScope;
-    }
-    QVector<qsizetype> hits;
-    hits.reserve(_sortedKeys.size());
-    for (qsizetype i = 0; i < _sortedKeys.size(); ++i) {
-        const SearchKey& key = _sortedKeys[i];
-        if (key.nameKey.contains(queryKey) || key.idKey.contains(queryKey)) {
-            hits.append(i);
-        }
-    }
-    if (hits.size() == _sortedScope.size()) {
-        return _sortedScope;
-    }
-    QVector<ScopedFamilyAidStatus> out;
-    out.reserve(hits.size());
-    for (const qsizetype i : std::as_const(hits)) {
-        out.append(_sortedScope[i]);
-    }
-    return out;
 }
 
 const QVector<ScopedFamilyAidStatus>& AidDistributionScreen::_listedRows() {
-    if (_listedDirty) {
-        const auto value = _container.read(scopedAidFamiliesProvider);
-        vasync::releaseOffThread(
-            this, std::exchange(_listed, _applySearch(value.valueOrNull().value_or(
-                                                          QVector<ScopedFamilyAidStatus>()),
-                                                      _searchText)));
-        _listedDirty = false;
-    }
-    return _listed;
+    const auto value = _container.read(scopedAidFamiliesProvider);
+    return _list.listed(value.valueOrNull().value_or(QVector<ScopedFamilyAidStatus>()));
 }
 
 void AidDistributionScreen::_refreshList() {
@@ -750,9 +529,8 @@ void AidDistributionScreen::_refreshPage(const QVector<ScopedFamilyAidStatus>& l
     const qint64 typeId = *_container.read(selectedAidTypeIdProvider);
     const QString date = _date10(*_chosenDate());
     const int n = int(listed.size());
-    const int pages = std::max(1, (n + _pageSize - 1) / _pageSize);
-    const int page = std::clamp(_page, 0, pages - 1);
-    if (page != _page && !_pageClampQueued) {
+    const auto [page, pages, start, end] = _list.pageRange(n);
+    if (page != _list.page() && !_pageClampQueued) {
         _pageClampQueued = true;
         QMetaObject::invokeMethod(
             this,
@@ -761,57 +539,47 @@ void AidDistributionScreen::_refreshPage(const QVector<ScopedFamilyAidStatus>& l
                 _actions->guard(this, [this] { _refresh(); });
             },
             Qt::QueuedConnection);
-        _page = page;
+        _list.setPage(page);
     }
-    const int start = page * _pageSize;
-    const int end = std::min(start + _pageSize, n);
     QString header = QStringLiteral("عرض ") + QString::number(start + 1) + QStringLiteral("–") +
                      QString::number(end) + QStringLiteral(" من ") + QString::number(n);
-    if (_pageSize < n) {
+    if (_list.pageSize() < n) {
         header += QStringLiteral(" · صفحة ") + QString::number(page + 1) + QStringLiteral("/") +
                   QString::number(pages);
     }
     _pageHeader->setText(header);
     for (int i = 0; i < _pageSizeField->count(); ++i) {
-        if (_pageSizeField->itemData(i).toInt() == _pageSize) {
+        if (_pageSizeField->itemData(i).toInt() == _list.pageSize()) {
             _pageSizeField->setCurrentIndex(i);
         }
     }
     _previousPage->setEnabled(page >= 1);
     _nextPage->setEnabled(page < pages - 1);
-    _clearSelectionButton->setEnabled(!_selectedIds.isEmpty() || _selectionMode);
-    const bool chip = _selectionMode || !_selectedIds.isEmpty();
+    const bool selecting = _list.selectionMode();
+    const bool anySelected = !_list.selectedIds().isEmpty();
+    _clearSelectionButton->setEnabled(anySelected || selecting);
+    const bool chip = selecting || anySelected;
     _selectionChip->setVisible(chip);
     if (chip) {
-        QString text = QStringLiteral("محدد: ") + QString::number(_selectedIds.size());
-        if (_selectionMode) {
-            int onPage = 0;
-            for (int i = start; i < end; ++i) {
-                onPage += _selectedSet.contains(listed[i].family.id) ? 1 : 0;
-            }
-            text += QStringLiteral(" · في الصفحة: ") + QString::number(onPage);
+        QString text = QStringLiteral("محدد: ") + QString::number(_list.selectedIds().size());
+        if (selecting) {
+            text += QStringLiteral(" · في الصفحة: ") +
+                    QString::number(_list.selectedAmong(listed, start, end));
         }
         _selectionChip->setText(text);
     }
-    _bulkRow->setVisible(!_selectedIds.isEmpty());
+    _bulkRow->setVisible(anySelected);
     _bulkPayButton->setVisible(aidType.hasFee);
 
     while (_cardPool.size() < end - start) {
-        auto* card = new FamilyAidCard(_container, this, _listPart->widget(3));
-        _longPress->installOn(card);
-        // A press on the card's buttons or box is theirs, not a tap or long press of the card.
-        for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
-            button->removeEventFilter(_longPress);
-        }
-        _cards->addWidget(card);
-        _cardPool.append(card);
+        _cardPool.append(_addCard());
     }
     for (int i = 0; i < _cardPool.size(); ++i) {
         FamilyAidCard* card = _cardPool[i];
         if (i < end - start) {
             const ScopedFamilyAidStatus& row = listed[start + i];
-            card->setRow(start + i + 1, row, aidType, typeId, date, _selectionMode,
-                         _selectedSet.contains(row.family.id));
+            card->setRow(start + i + 1, row, aidType, typeId, date, selecting,
+                         _list.isSelected(row.family.id));
             card->show();
         } else {
             card->park();
@@ -820,32 +588,33 @@ void AidDistributionScreen::_refreshPage(const QVector<ScopedFamilyAidStatus>& l
     }
 }
 
+FamilyAidCard* AidDistributionScreen::_addCard() {
+    auto* card = new FamilyAidCard(_container, _actions, _listPart->widget(3));
+    _longPress->installOn(card);
+    // A press on the card's buttons or box is theirs, not a tap or long press of the card.
+    for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+        button->removeEventFilter(_longPress);
+    }
+    connect(card, &FamilyAidCard::selectionToggled, this,
+            [this](qint64 familyId) { _actions->guard(this, [&] { _toggle(familyId); }); });
+    connect(card, &FamilyAidCard::marksChanged, this, [this](const QString& date, qint64 typeId) {
+        _actions->guard(this, [&] { _onMarksChanged(date, typeId); });
+    });
+    connect(card, &FamilyAidCard::messageRequested, this,
+            [this](const QString& message) { _actions->guard(this, [&] { _show(message); }); });
+    connect(card, &FamilyAidCard::undoOffered, this,
+            [this](const QString& message, const std::function<void()>& undo) {
+                _actions->guard(this, [&] {
+                    MessageBar::show(this, message,
+                                     MessageBar::Action{QStringLiteral("تراجع"), undo}, kUndoBarMs);
+                });
+            });
+    _cards->addWidget(card);
+    return card;
+}
+
 void AidDistributionScreen::_toggle(qint64 familyId) {
-    if (_selectedSet.contains(familyId)) {
-        _selectedSet.remove(familyId);
-        _selectedIds.removeOne(familyId);
-    } else {
-        _selectedSet.insert(familyId);
-        _selectedIds.append(familyId);
-    }
-    _refresh();
-}
-
-void AidDistributionScreen::_selectAllListed() {
-    _selectedIds.clear();
-    _selectedSet.clear();
-    for (const ScopedFamilyAidStatus& row : _listedRows()) {
-        _selectedIds.append(row.family.id);
-        _selectedSet.insert(row.family.id);
-    }
-    _selectionMode = true;
-    _refresh();
-}
-
-void AidDistributionScreen::_clearSelection() {
-    _selectedIds.clear();
-    _selectedSet.clear();
-    _selectionMode = false;
+    _list.toggle(familyId);
     _refresh();
 }
 
@@ -856,28 +625,4 @@ void AidDistributionScreen::_show(const QString& message) {
 void AidDistributionScreen::_onMarksChanged(const QString& date, qint64 typeId) {
     _container.invalidate(scopedAidFamiliesProvider);
     _container.invalidate(_paidCountProvider(PaidCountKey(_date10(date), typeId)));
-}
-
-QString AidDistributionScreen::_paidFeesLine(const std::optional<AidType>& aidType,
-                                             qint64 paidCount) {
-    if (!aidType || !aidType->hasFee) {
-        return QStringLiteral("إجمالي الرسوم المدفوعة: —");
-    }
-    return QStringLiteral("إجمالي الرسوم المدفوعة: ") +
-           shekelAmount(double(paidCount) * aidType->feeAmount) + QStringLiteral(" شيكل");
-}
-
-std::optional<double> AidDistributionScreen::_parseFee(const QString& text) {
-    // The C locale, whole text: no group separators, no Arabic decimal separator.
-    static const QRegularExpression decimal(
-        QStringLiteral("\\A[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?\\z"));
-    if (!decimal.match(text).hasMatch()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value) || value < 0) {
-        return std::nullopt;
-    }
-    return value == 0 ? 0.0 : value;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QFuture>
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -13,6 +11,7 @@
 #include "platform/providers/providers.h"
 #include "src/data/local/db/records.h"
 #include "src/data/local/models/scoped_family_aid_status.h"
+#include "src/features/aid_distribution/application/aid_list_state.h"
 
 class BusySpinner;
 class Chip;
@@ -24,6 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class CurrentPageStack;
+class FamilyAidCard;
 class QToolButton;
 class QVBoxLayout;
 class ScreenActionRunner;
@@ -42,29 +42,15 @@ class AidDistributionScreen : public QWidget {
     bool embedded() const { return _embedded; }
     ScreenActionRunner* actions() const { return _actions; }
     bool exporting() const { return _exporting; }
-    int page() const { return _page; }
-    int pageSize() const { return _pageSize; }
-    const QVector<qint64>& selectedIds() const { return _selectedIds; }
-    bool selectionMode() const { return _selectionMode; }
+    int page() const { return _list.page(); }
+    int pageSize() const { return _list.pageSize(); }
+    const QVector<qint64>& selectedIds() const { return _list.selectedIds(); }
+    bool selectionMode() const { return _list.selectionMode(); }
     // How many family cards exist (shown or kept for reuse).
     int cardCount() const;
 
-    static QString _normalizeArabicSearch(const QString& text);
-    static QString _paidFeesLine(const std::optional<AidType>& aidType, qint64 paidCount);
-    // The fee as typed: none when it is not a finite number of at least 0.
-    static std::optional<double> _parseFee(const QString& text);
-
   private:
-    class FamilyAidCard;
     class AidExportColumnsDialog;
-    struct SearchKey {
-        QString headName;
-        QString headId;
-        QString nameKey;
-        QString idKey;
-        // Where the family stands in the sorted scope the key was last built for.
-        int rank = -1;
-    };
 
     void _buildFrame();
     QWidget* _buildTopButtons();
@@ -82,13 +68,8 @@ class AidDistributionScreen : public QWidget {
     void _chooseType(int index);
     void _onMarksChanged(const QString& date, qint64 typeId);
     void _toggle(qint64 familyId);
-    void _selectAllListed();
-    void _clearSelection();
+    FamilyAidCard* _addCard();
 
-    QVector<ScopedFamilyAidStatus> _applySearch(const QVector<ScopedFamilyAidStatus>& rows,
-                                                const QString& query);
-    void _sortScope(const QVector<ScopedFamilyAidStatus>& rows);
-    void _placeSorted(const QVector<ScopedFamilyAidStatus>& rows, const QVector<qsizetype>& order);
     const QVector<ScopedFamilyAidStatus>& _listedRows();
     std::optional<AidType> _currentAidType() const;
     std::optional<QString> _chosenDate() const;
@@ -116,26 +97,10 @@ class AidDistributionScreen : public QWidget {
     bool _applyingPendingScope = false;
     bool _addingAidType = false;
     bool _exporting = false;
-    QString _searchText;
-    int _page = 0;
-    int _pageSize = 50;
-    QVector<qint64> _selectedIds;
-    QSet<qint64> _selectedSet;
-    bool _selectionMode = false;
+    AidListState _list;
     bool _bulkRunning = false;
     bool _pageClampQueued = false;
     bool _autoChoiceQueued = false;
-
-    QHash<qint64, SearchKey> _searchKeys;
-    // The scope as last given, and its rows sorted once with their keys alongside, so that a
-    // search letter only filters and a re-emission of the same families only re-places them.
-    QVector<ScopedFamilyAidStatus> _scopeSource;
-    QVector<ScopedFamilyAidStatus> _sortedScope;
-    QVector<SearchKey> _sortedKeys;
-    QVector<qsizetype> _sortedOrder;
-    bool _scopeSorted = false;
-    QVector<ScopedFamilyAidStatus> _listed;
-    bool _listedDirty = true;
 
     vasync::Subscription _typesSub;
     vasync::Subscription _filterSub;

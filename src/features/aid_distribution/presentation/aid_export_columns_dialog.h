@@ -16,10 +16,10 @@ class AidDistributionScreen::AidExportColumnsDialog : public QDialog {
     // The flags chosen when the dialog was accepted.
     const QVector<bool>& mask() const { return _mask; }
 
+  private:
     void _setAll(bool value);
     void _export();
 
-  private:
     QVector<bool> _mask;
     QVector<QCheckBox*> _boxes;
 };

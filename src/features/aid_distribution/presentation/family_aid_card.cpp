@@ -17,13 +17,10 @@
 #include "src/core/widgets/confirm_dialog.h"
 #include "src/core/widgets/elided_label.h"
 #include "src/core/widgets/form_builders.h"
-#include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/screen_action_runner.h"
 #include "src/features/aid_distribution/providers/aid_distribution_providers.h"
 
 namespace {
-
-constexpr int kUndoBarMs = 6000;
 
 // The done marks' check, in the green the delegates know from paper lists.
 QIcon doneIcon() {
@@ -32,39 +29,37 @@ QIcon doneIcon() {
 
 const QString kCannotCancel = QStringLiteral("لا يمكن إلغاء الدفع بعد تأكيد الاستلام.");
 
+}  // namespace
+
 // Whether the mark failed. A single mark says nothing of its failure (the list shows the marks
 // as stored), except of one the user can act on, a full disk or a database that is read-only
 // or held by another copy: its sentence is shown, so the mark is not taken as done.
 template <class T>
-bool markFailed(const QPointer<AidDistributionScreen>& screen, QFuture<T>& done) {
-    if (!screen) {
-        // The card goes with its screen: nothing is left to tell or to show.
+bool FamilyAidCard::_markFailed(QFuture<T>& done) {
+    if (!_actions) {
+        // The runner goes with the list: nothing is left to tell or to show.
         return true;
     }
     bool failed = false;
-    screen->actions()->quietly(
+    _actions->quietly(
         [&done] {
             done.waitForFinished();
             if constexpr (!std::is_void_v<T>) {
                 (void)done.result();
             }
         },
-        [&screen, &failed](const std::exception_ptr& failure) {
+        [this, &failed](const std::exception_ptr& failure) {
             failed = true;
-            if (screen && failureKindOf(failure)) {
-                MessageBar::show(screen.data(),
-                                 screen->actions()->failureLineOf(QString(), failure));
+            if (_actions && failureKindOf(failure)) {
+                emit messageRequested(_actions->failureLineOf(QString(), failure));
             }
         });
     return failed;
 }
 
-}  // namespace
-
-AidDistributionScreen::FamilyAidCard::FamilyAidCard(vprov::ProviderContainer& container,
-                                                    AidDistributionScreen* screen,
-                                                    QWidget* parent)
-    : CardFrame(parent), _container(container), _screen(screen) {
+FamilyAidCard::FamilyAidCard(vprov::ProviderContainer& container, ScreenActionRunner* actions,
+                             QWidget* parent)
+    : CardFrame(parent), _container(container), _actions(actions) {
     setObjectName(QStringLiteral("aidFamilyCard"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
@@ -98,15 +93,14 @@ AidDistributionScreen::FamilyAidCard::FamilyAidCard(vprov::ProviderContainer& co
     _check->setObjectName(QStringLiteral("aidCardCheck"));
     row->addWidget(_check, 0, Qt::AlignTop);
 
-    connect(_check, &QCheckBox::clicked, this, [this] { _screen->_toggle(familyId()); });
+    connect(_check, &QCheckBox::clicked, this, [this] { emit selectionToggled(familyId()); });
     connect(_receive, &QPushButton::clicked, this, [this] { _confirmReceive(); });
     connect(_pay, &QPushButton::clicked, this, [this] { _onPayPressed(); });
 }
 
-void AidDistributionScreen::FamilyAidCard::setRow(int serial, const ScopedFamilyAidStatus& row,
-                                                  const AidType& aidType, qint64 aidTypeId,
-                                                  const QString& date, bool selectionMode,
-                                                  bool selected) {
+void FamilyAidCard::setRow(int serial, const ScopedFamilyAidStatus& row, const AidType& aidType,
+                           qint64 aidTypeId, const QString& date, bool selectionMode,
+                           bool selected) {
     _serial = serial;
     _row = row;
     _aidType = aidType;
@@ -148,13 +142,13 @@ void AidDistributionScreen::FamilyAidCard::setRow(int serial, const ScopedFamily
     setHighlighted(selected);
 }
 
-void AidDistributionScreen::FamilyAidCard::park() {
+void FamilyAidCard::park() {
     _countSub.cancel();
     _watchedFamily.reset();
     _liveCount.reset();
 }
 
-void AidDistributionScreen::FamilyAidCard::_watchCount(qint64 familyId) {
+void FamilyAidCard::_watchCount(qint64 familyId) {
     if (_watchedFamily == familyId) {
         return;
     }
@@ -170,16 +164,16 @@ void AidDistributionScreen::FamilyAidCard::_watchCount(qint64 familyId) {
         true);
 }
 
-void AidDistributionScreen::FamilyAidCard::_showCount() {
+void FamilyAidCard::_showCount() {
     const qint64 count = _liveCount.value_or(_row.family.membersCount);
     _members->setText(QStringLiteral("عدد الأفراد: ") + QString::number(count));
 }
 
-void AidDistributionScreen::FamilyAidCard::_onChanged() {
-    _screen->_onMarksChanged(_date, _aidTypeId);
+void FamilyAidCard::_onChanged() {
+    emit marksChanged(_date, _aidTypeId);
 }
 
-void AidDistributionScreen::FamilyAidCard::_confirmReceive() {
+void FamilyAidCard::_confirmReceive() {
     const QString text = QStringLiteral("هل تريد تأكيد استلام ") +
                          isolateLatinRuns(_row.family.headName) +
                          QStringLiteral(" للمساعدة بتاريخ ") + ltrIsolate(_date) +
@@ -198,46 +192,41 @@ void AidDistributionScreen::FamilyAidCard::_confirmReceive() {
 }
 
 // Single marks fail silently: the list shows the marks as stored.
-void AidDistributionScreen::FamilyAidCard::_markReceived(bool value) {
+void FamilyAidCard::_markReceived(bool value) {
     auto dao = _container.read(aidScopeDaoProvider);
-    QPointer<AidDistributionScreen> screen(_screen);
     const QString date = _date;
     const qint64 typeId = _aidTypeId;
     const qint64 familyId = this->familyId();
     vasync::whenFinished(
         dao->markReceived(date, typeId, familyId, value), this,
-        [this, screen, dao, date, typeId, familyId](QFuture<void> done) {
-            const bool failed = markFailed(screen, done);
+        [this, dao, date, typeId, familyId](QFuture<void> done) {
+            const bool failed = _markFailed(done);
             _onChanged();
             if (failed) {
                 return;
             }
-            MessageBar::show(
-                screen, QStringLiteral("تم تأكيد الاستلام"),
-                MessageBar::Action{QStringLiteral("تراجع"),
-                                   [screen, dao, date, typeId, familyId] {
-                                       if (!screen) {
-                                           return;
-                                       }
-                                       vasync::whenFinished(
-                                           dao->markReceived(date, typeId, familyId, false),
-                                           screen.data(),
-                                           [screen, date, typeId](QFuture<void> undone) {
-                                               undone.waitForFinished();
-                                               screen->_onMarksChanged(date, typeId);
-                                           });
-                                   }},
-                kUndoBarMs);
+            QPointer<FamilyAidCard> self(this);
+            emit undoOffered(
+                QStringLiteral("تم تأكيد الاستلام"), [self, dao, date, typeId, familyId] {
+                    if (!self) {
+                        return;
+                    }
+                    vasync::whenFinished(dao->markReceived(date, typeId, familyId, false),
+                                         self.data(), [self, date, typeId](QFuture<void> undone) {
+                                             undone.waitForFinished();
+                                             emit self->marksChanged(date, typeId);
+                                         });
+                });
         });
 }
 
-void AidDistributionScreen::FamilyAidCard::_onPayPressed() {
+void FamilyAidCard::_onPayPressed() {
     if (!_row.paid) {
         _markPaid();
         return;
     }
     if (_row.received) {
-        _screen->_show(kCannotCancel);
+        emit messageRequested(kCannotCancel);
         return;
     }
     QPointer<FamilyAidCard> self(this);
@@ -255,58 +244,47 @@ void AidDistributionScreen::FamilyAidCard::_onPayPressed() {
         });
 }
 
-void AidDistributionScreen::FamilyAidCard::_markPaid() {
+void FamilyAidCard::_markPaid() {
     auto dao = _container.read(aidScopeDaoProvider);
-    QPointer<AidDistributionScreen> screen(_screen);
     const QString date = _date;
     const qint64 typeId = _aidTypeId;
     const qint64 familyId = this->familyId();
     vasync::whenFinished(
         dao->markPaid(date, typeId, familyId, true), this,
-        [this, screen, dao, date, typeId, familyId](QFuture<void> done) {
-            const bool failed = markFailed(screen, done);
+        [this, dao, date, typeId, familyId](QFuture<void> done) {
+            const bool failed = _markFailed(done);
             _onChanged();
             if (failed) {
                 return;
             }
-            MessageBar::show(
-                screen, QStringLiteral("تم تسجيل الدفع"),
-                MessageBar::Action{
-                    QStringLiteral("تراجع"),
-                    [screen, dao, date, typeId, familyId] {
-                        if (!screen) {
-                            return;
-                        }
-                        vasync::whenFinished(
-                            dao->cancelPaymentUnlessReceived(date, typeId, familyId),
-                            screen.data(), [screen, date, typeId](QFuture<bool> cancelled) {
-                                const bool done = cancelled.result();
-                                screen->_onMarksChanged(date, typeId);
-                                if (!done) {
-                                    screen->_show(kCannotCancel);
-                                }
-                            });
-                    }},
-                kUndoBarMs);
+            QPointer<FamilyAidCard> self(this);
+            emit undoOffered(QStringLiteral("تم تسجيل الدفع"), [self, dao, date, typeId, familyId] {
+                if (!self) {
+                    return;
+                }
+                vasync::whenFinished(dao->cancelPaymentUnlessReceived(date, typeId, familyId),
+                                     self.data(), [self, date, typeId](QFuture<bool> cancelled) {
+                                         const bool done = cancelled.result();
+                                         emit self->marksChanged(date, typeId);
+                                         if (!done) {
+                                             emit self->messageRequested(kCannotCancel);
+                                         }
+                                     });
+            });
         });
 }
 
-void AidDistributionScreen::FamilyAidCard::_cancelPayment() {
+void FamilyAidCard::_cancelPayment() {
     auto dao = _container.read(aidScopeDaoProvider);
-    QPointer<AidDistributionScreen> screen(_screen);
-    const QString date = _date;
-    const qint64 typeId = _aidTypeId;
-    vasync::whenFinished(dao->cancelPaymentUnlessReceived(date, typeId, familyId()), this,
-                         [this, screen, date, typeId](QFuture<bool> cancelled) {
-                             const bool failed = markFailed(screen, cancelled);
+    vasync::whenFinished(dao->cancelPaymentUnlessReceived(_date, _aidTypeId, familyId()), this,
+                         [this](QFuture<bool> cancelled) {
+                             const bool failed = _markFailed(cancelled);
                              _onChanged();
                              if (failed) {
                                  return;
                              }
-                             const bool done = cancelled.result();
-                             if (screen) {
-                                 screen->_show(done ? QStringLiteral("تم إلغاء الدفع")
-                                                    : kCannotCancel);
-                             }
+                             emit messageRequested(cancelled.result()
+                                                       ? QStringLiteral("تم إلغاء الدفع")
+                                                       : kCannotCancel);
                          });
 }

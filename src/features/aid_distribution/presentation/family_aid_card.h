@@ -1,24 +1,30 @@
 #pragma once
 
+#include <QFuture>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "platform/async/stream.h"
 #include "platform/providers/providers.h"
 #include "src/core/widgets/card_frame.h"
 #include "src/data/local/db/records.h"
 #include "src/data/local/models/scoped_family_aid_status.h"
-#include "src/features/aid_distribution/presentation/aid_distribution_screen.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class ScreenActionRunner;
 
 // One family of the aid list with its two marks. Cards are kept and shown again for the rows of
-// another page; the live member count follows the family shown.
-class AidDistributionScreen::FamilyAidCard : public CardFrame {
+// another page; the live member count follows the family shown. A card marks its family itself
+// and tells its list what came of it.
+class FamilyAidCard : public CardFrame {
+    Q_OBJECT
   public:
-    FamilyAidCard(vprov::ProviderContainer& container, AidDistributionScreen* screen,
+    // `actions` is the list's runner: a mark's failure is worded by it.
+    FamilyAidCard(vprov::ProviderContainer& container, ScreenActionRunner* actions,
                   QWidget* parent);
 
     void setRow(int serial, const ScopedFamilyAidStatus& row, const AidType& aidType,
@@ -26,6 +32,15 @@ class AidDistributionScreen::FamilyAidCard : public CardFrame {
     // Stops watching the member count while the card waits to be shown again.
     void park();
     qint64 familyId() const { return _row.family.id; }
+
+  signals:
+    // The selection box was pressed.
+    void selectionToggled(qint64 familyId);
+    // A mark of the distribution was written, taken back, or failed: the list is read again.
+    void marksChanged(const QString& date, qint64 aidTypeId);
+    void messageRequested(const QString& message);
+    // A mark was written; `undo` takes it back.
+    void undoOffered(const QString& message, const std::function<void()>& undo);
 
   private:
     void _watchCount(qint64 familyId);
@@ -36,9 +51,11 @@ class AidDistributionScreen::FamilyAidCard : public CardFrame {
     void _markPaid();
     void _cancelPayment();
     void _onChanged();
+    template <class T>
+    bool _markFailed(QFuture<T>& done);
 
     vprov::ProviderContainer& _container;
-    AidDistributionScreen* _screen;
+    QPointer<ScreenActionRunner> _actions;
     int _serial = 0;
     ScopedFamilyAidStatus _row;
     AidType _aidType;

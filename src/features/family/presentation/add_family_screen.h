@@ -55,16 +55,16 @@ class AddFamilyScreen : public QWidget {
 
     void setPersonEditor(PersonEditor editor) { _personEditor = std::move(editor); }
 
-    // Every back request: the title bar's arrow, Escape, the Back key and the mouse's back
-    // button.
-    void _onBackPressed();
-
   protected:
     // Keys the fields leave unused reach the screen.
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // Every back request: the title bar's arrow, Escape, the Back key and the mouse's back
+    // button.
+    void _onBackPressed();
+
     QWidget* _buildForm();
     QWidget* _buildMembersSection(QWidget* parent);
     QWidget* _buildSaveBar();
