@@ -11,100 +11,15 @@
 
 namespace {
 
-struct FieldSynonyms {
-    QString key;
-    QStringList synonyms;
-};
-
-// The fields in the order in which the mapping walks them.
-const QVector<FieldSynonyms>& fieldTable() {
-    static const QVector<FieldSynonyms> table{
-        {QStringLiteral("headName"),
-         {QStringLiteral("اسمالاسره"), QStringLiteral("اسمربالاسره"),
-          QStringLiteral("اسمربهالاسره"), QStringLiteral("اسمربةالاسرة"),
-          QStringLiteral("اسمرابةالاسرة"), QStringLiteral("تعريفالاسره"),
-          QStringLiteral("اسمالمعيل"), QStringLiteral("اسمالمعيله"), QStringLiteral("headname"),
-          QStringLiteral("familyheadname"), QStringLiteral("headoffamilyname"),
-          QStringLiteral("ربالاسره")}},
-        {QStringLiteral("headId"),
-         {QStringLiteral("هويةربالاسره"), QStringLiteral("هويهربالاسره"),
-          QStringLiteral("رقمالهويه"), QStringLiteral("رقمهويه"), QStringLiteral("رقمهويه2"),
-          QStringLiteral("هويه"), QStringLiteral("الهويه"), QStringLiteral("headid"),
-          QStringLiteral("nationalid"), QStringLiteral("familyheadid"),
-          QStringLiteral("headoffamilyid")}},
-        {QStringLiteral("phone"),
-         {QStringLiteral("رقمالجوال"), QStringLiteral("رقمالهاتف"), QStringLiteral("رقمجوال1"),
-          QStringLiteral("جوال1"), QStringLiteral("رقمجوال"), QStringLiteral("جوال"),
-          QStringLiteral("هاتف"), QStringLiteral("الهاتف"), QStringLiteral("phone"),
-          QStringLiteral("phonenumber"), QStringLiteral("mobile"), QStringLiteral("mobilenumber")}},
-        {QStringLiteral("altPhone"),
-         {QStringLiteral("رقمجوال2"), QStringLiteral("جوال2"), QStringLiteral("رقمالجوال2"),
-          QStringLiteral("هاتفبديل"), QStringLiteral("جوالبديل"), QStringLiteral("رقمهاتفبديل"),
-          QStringLiteral("رقمالجوالالبديل"), QStringLiteral("altphone"),
-          QStringLiteral("alternativephone")}},
-        {QStringLiteral("housingStatus"),
-         {QStringLiteral("حالهالسكن"), QStringLiteral("housingstatus"), QStringLiteral("نوعالمأوى"),
-          QStringLiteral("نوعالمأوىالحالي"), QStringLiteral("خيمة")}},
-        {QStringLiteral("accommodationStatus"),
-         {QStringLiteral("حالهالاقامه"), QStringLiteral("accommodationstatus"),
-          QStringLiteral("مقيمنازح"), QStringLiteral("مقيم"), QStringLiteral("نازح")}},
-        {QStringLiteral("workStatus"), {QStringLiteral("حالهالعمل"), QStringLiteral("workstatus")}},
-        {QStringLiteral("typeWork"), {QStringLiteral("نوعالعمل"), QStringLiteral("typework")}},
-        {QStringLiteral("campName"), {QStringLiteral("اسمالمخيم"), QStringLiteral("campname")}},
-        {QStringLiteral("preAddress"),
-         {QStringLiteral("العنوانقبلالنزوح"), QStringLiteral("predisplacementaddress"),
-          QStringLiteral("الموقعالاصلي"), QStringLiteral("الموقعالأصلي")}},
-        {QStringLiteral("postAddress"),
-         {QStringLiteral("العنوانبعدالنزوح"), QStringLiteral("postdisplacementaddress"),
-          QStringLiteral("الموقعالحالي")}},
-        {QStringLiteral("familyNotes"),
-         {QStringLiteral("ملاحظهالعائله"), QStringLiteral("familynotes"), QStringLiteral("notes"),
-          QStringLiteral("ملاحظات")}},
-        {QStringLiteral("spouseName"),
-         {QStringLiteral("اسمالزوجه"), QStringLiteral("اسمالزوج"), QStringLiteral("اسمالزوج/ه"),
-          QStringLiteral("اسمالزوجالزوجه"), QStringLiteral("اسمالزوجالزوجة"),
-          QStringLiteral("اسمزوجة"), QStringLiteral("اسمزوج"), QStringLiteral("spousename"),
-          QStringLiteral("wifename"), QStringLiteral("husbandname")}},
-        {QStringLiteral("spouseId"),
-         {QStringLiteral("هويهالزوجه"), QStringLiteral("هويهالزوج"), QStringLiteral("هويةالزوجه"),
-          QStringLiteral("هويةالزوج"), QStringLiteral("spouseid"), QStringLiteral("wifeid"),
-          QStringLiteral("husbandid")}},
-        {QStringLiteral("headGender"),
-         {QStringLiteral("جنسربالاسره"), QStringLiteral("جنسربهالاسره"), QStringLiteral("جنس"),
-          QStringLiteral("gender"), QStringLiteral("headgender")}},
-        {QStringLiteral("headMaritalStatus"),
-         {QStringLiteral("الحالهالاجتماعيه"), QStringLiteral("الحالةالاجتماعية"),
-          QStringLiteral("حالهاجتماعيه"), QStringLiteral("maritalstatus"),
-          QStringLiteral("headmaritalstatus")}},
-        {QStringLiteral("membersCount"),
-         {QStringLiteral("عددافرادالاسره"), QStringLiteral("عددالافراد"),
-          QStringLiteral("عددافراد"), QStringLiteral("membercount"), QStringLiteral("memberscount"),
-          QStringLiteral("familysize")}},
-        {QStringLiteral("representativeName"),
-         {QStringLiteral("اسمالمندوب"), QStringLiteral("المندوب"), QStringLiteral("representative"),
-          QStringLiteral("representativename")}},
-    };
-    return table;
-}
-
-const QStringList& synonymsOf(const QString& key) {
-    static const QHash<QString, QStringList> byKey = [] {
-        QHash<QString, QStringList> map;
-        for (const auto& field : fieldTable()) {
-            map.insert(field.key, field.synonyms);
-        }
-        return map;
-    }();
-    static const QStringList none;
-    const auto it = byKey.constFind(key);
-    return it == byKey.constEnd() ? none : it.value();
+const QStringList& synonymsOf(ImportField field) {
+    return importFieldInfo(field).synonyms;
 }
 
 const QSet<QString>& everySynonym() {
     static const QSet<QString> all = [] {
         QSet<QString> set;
-        for (const auto& field : fieldTable()) {
-            for (const auto& synonym : field.synonyms) {
+        for (const ImportFieldInfo& field : importFields()) {
+            for (const QString& synonym : field.synonyms) {
                 set.insert(synonym);
             }
         }
@@ -114,23 +29,23 @@ const QSet<QString>& everySynonym() {
 }
 
 const QStringList& headNameCandidates() {
-    return synonymsOf(QStringLiteral("headName"));
+    return synonymsOf(ImportField::headName);
 }
 const QStringList& headIdCandidates() {
-    return synonymsOf(QStringLiteral("headId"));
+    return synonymsOf(ImportField::headId);
 }
 const QStringList& phoneCandidates() {
-    return synonymsOf(QStringLiteral("phone"));
+    return synonymsOf(ImportField::phone);
 }
 const QStringList& altPhoneCandidates() {
-    return synonymsOf(QStringLiteral("altPhone"));
+    return synonymsOf(ImportField::altPhone);
 }
 const QStringList& spouseNameCandidates() {
-    return synonymsOf(QStringLiteral("spouseName"));
+    return synonymsOf(ImportField::spouseName);
 }
 const QStringList& spouseIdCandidates() {
     static const QStringList candidates =
-        synonymsOf(QStringLiteral("spouseId")) +
+        synonymsOf(ImportField::spouseId) +
         QStringList{QStringLiteral("رقمالهويه"), QStringLiteral("رقمهويه"), QStringLiteral("هويه"),
                     QStringLiteral("الهويه")};
     return candidates;
@@ -501,19 +416,19 @@ std::optional<ExcelImportService::DetectedHeader> ExcelImportService::_detectHea
             bestScore = score;
             DetectedHeader header;
             header.headerRowIndex = index;
-            header.mapping.insert(QStringLiteral("headName"), headName);
-            header.mapping.insert(QStringLiteral("headId"), headId);
+            header.mapping.insert(ImportField::headName, headName);
+            header.mapping.insert(ImportField::headId, headId);
             if (phone >= 0) {
-                header.mapping.insert(QStringLiteral("phone"), phone);
+                header.mapping.insert(ImportField::phone, phone);
             }
             if (altPhone >= 0) {
-                header.mapping.insert(QStringLiteral("altPhone"), altPhone);
+                header.mapping.insert(ImportField::altPhone, altPhone);
             }
             if (spouseName >= 0) {
-                header.mapping.insert(QStringLiteral("spouseName"), spouseName);
+                header.mapping.insert(ImportField::spouseName, spouseName);
             }
             if (spouseId >= 0) {
-                header.mapping.insert(QStringLiteral("spouseId"), spouseId);
+                header.mapping.insert(ImportField::spouseId, spouseId);
             }
             best = std::move(header);
         }
@@ -545,48 +460,47 @@ ExcelColumnMapping ExcelImportService::_suggestMapping(const QStringList& labels
     };
 
     ExcelColumnMapping mapping;
-    const QString altPhoneKey = QStringLiteral("altPhone");
     for (int column = 0; column < keys.size(); ++column) {
         if (_isAltPhoneHeader(keys.at(column))) {
-            mapping.insert(altPhoneKey, column);
+            mapping.insert(ImportField::altPhone, column);
         }
     }
-    for (const auto& field : fieldTable()) {
-        if (field.key == altPhoneKey || field.key == QLatin1String("headId") ||
-            field.key == QLatin1String("spouseId")) {
+    for (const ImportFieldInfo& field : importFields()) {
+        if (field.field == ImportField::altPhone || field.field == ImportField::headId ||
+            field.field == ImportField::spouseId) {
             continue;
         }
         const int column =
             firstColumn(field.synonyms, [&](int c) { return !_isAltPhoneHeader(keys.at(c)); });
         if (column >= 0) {
-            mapping.insert(field.key, column);
+            mapping.insert(field.field, column);
         }
     }
-    if (!mapping.contains(altPhoneKey)) {
-        const int phone = mapping.value(QStringLiteral("phone"), -1);
+    if (!mapping.contains(ImportField::altPhone)) {
+        const int phone = mapping.value(ImportField::phone, -1);
         const int column = firstColumn(altPhoneCandidates(), [&](int c) { return c != phone; });
         if (column >= 0) {
-            mapping.insert(altPhoneKey, column);
+            mapping.insert(ImportField::altPhone, column);
         }
     }
 
     const QStringList keyTexts =
-        withColumnBlank(labels, mapping.value(QStringLiteral("headName"), -1));
+        withColumnBlank(labels, mapping.value(ImportField::headName, -1));
     const std::optional<int> headId = _bestHeadIdColumn(keyTexts);
     if (headId) {
-        mapping.insert(QStringLiteral("headId"), *headId);
+        mapping.insert(ImportField::headId, *headId);
     }
     std::optional<int> spouseName;
-    if (mapping.contains(QStringLiteral("spouseName"))) {
-        spouseName = mapping.value(QStringLiteral("spouseName"));
+    if (mapping.contains(ImportField::spouseName)) {
+        spouseName = mapping.value(ImportField::spouseName);
     } else {
         spouseName = _bestSpouseNameColumn(keyTexts, headId);
         if (spouseName) {
-            mapping.insert(QStringLiteral("spouseName"), *spouseName);
+            mapping.insert(ImportField::spouseName, *spouseName);
         }
     }
     if (const auto spouseId = _bestSpouseIdColumn(keyTexts, headId, spouseName)) {
-        mapping.insert(QStringLiteral("spouseId"), *spouseId);
+        mapping.insert(ImportField::spouseId, *spouseId);
     }
     return mapping;
 }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,101 +13,15 @@
 #include "platform/async/when_finished.h"
 #include "src/core/errors/failure_explanation.h"
 #include "src/core/errors/rule_error.h"
-#include "src/core/utils/digits.h"
 #include "src/services/excel_import_messages.h"
+#include "src/services/import_row_plan.h"
 
 namespace {
-
-const QString kCorruptRow = QStringLiteral("صف تالف أو ملاحظة — تم تخطيه.");
-const QString kHeadIdInNameColumn =
-    QStringLiteral("رقم الهوية موجود في عمود «اسم رب الأسرة» — انقله إلى «رقم الهوية 2».");
-const QString kHeadIdMissingBesideName =
-    QStringLiteral("هوية رب الأسرة فارغة في «رقم الهوية 2» رغم وجود اسم — أضف الهوية أو صحّح الصف.");
-const QString kHeadIdEmpty = QStringLiteral("هوية رب الأسرة فارغة.");
-const QString kHeadIdInvalid = QStringLiteral("هوية رب الأسرة غير صالحة (يجب 9 أرقام).");
-const QString kDuplicateInFile = QStringLiteral("تكرار نفس الهوية داخل الملف.");
-const QString kExistsInInsertOnly = QStringLiteral("العائلة موجودة مسبقًا (وضع إضافة جديد فقط).");
-const QString kMissingInUpdateOnly = QStringLiteral("العائلة غير موجودة (وضع تحديث فقط).");
-const QString kHeadNameEmpty = QStringLiteral("اسم رب الأسرة فارغ.");
-const QString kFamilyNotFound = QStringLiteral("تعذر العثور على العائلة للتحديث.");
-const QString kSpouseRelation = QStringLiteral("زوج/زوجة");
 
 constexpr int kBatchSize = 20;
 constexpr int kScanReportEvery = 200;
 constexpr int kImportReportEvery = 50;
 constexpr int kLargeImportRows = 3000;
-
-namespace field {
-const QString headName = QStringLiteral("headName");
-const QString headId = QStringLiteral("headId");
-const QString phone = QStringLiteral("phone");
-const QString altPhone = QStringLiteral("altPhone");
-const QString housingStatus = QStringLiteral("housingStatus");
-const QString accommodationStatus = QStringLiteral("accommodationStatus");
-const QString workStatus = QStringLiteral("workStatus");
-const QString typeWork = QStringLiteral("typeWork");
-const QString campName = QStringLiteral("campName");
-const QString preAddress = QStringLiteral("preAddress");
-const QString postAddress = QStringLiteral("postAddress");
-const QString familyNotes = QStringLiteral("familyNotes");
-const QString spouseName = QStringLiteral("spouseName");
-const QString spouseId = QStringLiteral("spouseId");
-const QString headGender = QStringLiteral("headGender");
-const QString headMaritalStatus = QStringLiteral("headMaritalStatus");
-const QString membersCount = QStringLiteral("membersCount");
-const QString representativeName = QStringLiteral("representativeName");
-}  // namespace field
-
-// The head-id synonyms of the mapping, with the id headers that a sheet without a usable head-id
-// column may still have.
-const QStringList& headIdFallbackKeys() {
-    static const QStringList keys = {
-        QStringLiteral("هويةربالاسره"),   QStringLiteral("هويهربالاسره"),
-        QStringLiteral("رقمالهويه"),      QStringLiteral("رقمهويه"),
-        QStringLiteral("رقمهويه2"),       QStringLiteral("هويه"),
-        QStringLiteral("الهويه"),         QStringLiteral("headid"),
-        QStringLiteral("nationalid"),     QStringLiteral("familyheadid"),
-        QStringLiteral("headoffamilyid"), QStringLiteral("رقمهويه2"),
-        QStringLiteral("رقمالهويه2"),     QStringLiteral("هويةربالاسره"),
-        QStringLiteral("هويهربالاسره"),   QStringLiteral("رقمالهويه"),
-        QStringLiteral("رقمهويه"),        QStringLiteral("هويه"),
-        QStringLiteral("الهويه"),
-    };
-    return keys;
-}
-
-std::optional<QString> _emptyToNull(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        return std::nullopt;
-    }
-    return trimmed;
-}
-
-// Digits are folded before the rest is dropped, so "٧ أفراد" counts 7 like "7 أفراد".
-std::optional<qint64> _parseMembersCount(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        return std::nullopt;
-    }
-    static const QRegularExpression nonDigits(QStringLiteral("[^0-9]"));
-    const QString digits = toAsciiDigits(trimmed).remove(nonDigits);
-    bool ok = false;
-    const qint64 count = digits.toLongLong(&ok);
-    if (!ok || count < 0) {
-        return std::nullopt;
-    }
-    return count;
-}
-
-bool onlyPhoneCharacters(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(R"(\A[0-9\s\-\+\(\)]+\z)"));
-    return pattern.match(text).hasMatch();
-}
-
-bool isEmptyHeadIdReason(const QString& reason) {
-    return reason == kHeadIdMissingBesideName || reason == kHeadIdEmpty;
-}
 
 // A unit of work that ends in a future: the object is the context of its own continuations and
 // deletes itself once the future has finished. Left running when the application object goes,
@@ -197,204 +110,6 @@ auto started(Run* run) {
 }
 
 }  // namespace
-
-// --- row texts
-
-QString ExcelImportService::_v(const ExcelRow& row, std::optional<int> column) {
-    if (!column || *column < 0 || *column >= row.size()) {
-        return {};
-    }
-    return _cellText(row.at(*column)).trimmed();
-}
-
-QString ExcelImportService::_v(const ExcelRow& row, const ExcelColumnMapping& mapping,
-                               const QString& key) {
-    const auto it = mapping.constFind(key);
-    return it == mapping.constEnd() ? QString() : _v(row, *it);
-}
-
-QStringList ExcelImportService::_rowToStrings(const ExcelRow& row, int count) {
-    const int size = std::max<int>(count, row.size());
-    QStringList texts;
-    texts.reserve(size);
-    for (int i = 0; i < size; ++i) {
-        texts << (i < row.size() ? _cellText(row.at(i)).trimmed() : QString());
-    }
-    return texts;
-}
-
-// --- row classification
-
-bool ExcelImportService::rowLacksImportableFamilyData(const ExcelRow& row,
-                                                      const ExcelColumnMapping& mapping) {
-    if (!toAsciiDigits(_v(row, mapping, field::headId)).isEmpty() ||
-        !_v(row, mapping, field::headName).isEmpty() ||
-        !_v(row, mapping, field::spouseName).isEmpty() ||
-        toAsciiDigits(_v(row, mapping, field::phone)).size() > 8 ||
-        toAsciiDigits(_v(row, mapping, field::altPhone)).size() > 8) {
-        return false;
-    }
-    return !isNationalId(toAsciiDigits(_v(row, mapping, field::spouseId)));
-}
-
-QString ExcelImportService::_readHeadId(const ExcelRow& row, const ExcelColumnMapping& mapping,
-                                        const QStringList& headerLabels) {
-    const QString mapped = toAsciiDigits(_v(row, mapping, field::headId));
-    if (!mapped.isEmpty()) {
-        return mapped;
-    }
-    // A column the mapping gives to another field is that field's, however it is headed: the
-    // spouse's id column must never lend its id to the head.
-    QStringList labels = headerLabels;
-    for (auto it = mapping.constBegin(); it != mapping.constEnd(); ++it) {
-        if (it.key() != field::headId && it.value() >= 0 && it.value() < labels.size()) {
-            labels[it.value()].clear();
-        }
-    }
-    const std::optional<int> column = _findColumnByHeaderKeys(labels, headIdFallbackKeys());
-    return column ? toAsciiDigits(_v(row, *column)) : QString();
-}
-
-QString ExcelImportService::_missingHeadIdReason(const ExcelRow& row,
-                                                 const ExcelColumnMapping& mapping) {
-    const QString name = _v(row, mapping, field::headName);
-    if (isNationalId(toAsciiDigits(name))) {
-        return kHeadIdInNameColumn;
-    }
-    if (_looksLikePhoneToken(name)) {
-        return kCorruptRow;
-    }
-    return name.isEmpty() ? kHeadIdEmpty : kHeadIdMissingBesideName;
-}
-
-bool ExcelImportService::_looksLikePhoneToken(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        return false;
-    }
-    if (trimmed.contains(QStringLiteral("📞")) || trimmed.contains(QStringLiteral("☎"))) {
-        return true;
-    }
-    const QString folded = toAsciiDigits(trimmed);
-    if ((folded.size() == 9 && folded.startsWith(QLatin1String("59"))) ||
-        (folded.size() == 10 && folded.startsWith(QLatin1String("05")))) {
-        return true;
-    }
-    return onlyPhoneCharacters(trimmed) && folded.size() >= 9;
-}
-
-bool ExcelImportService::_isCorruptDataRow(const ExcelRow& row, const ExcelColumnMapping& mapping,
-                                           const QStringList& headerLabels) {
-    if (!_readHeadId(row, mapping, headerLabels).isEmpty()) {
-        return false;
-    }
-    const QString name = _v(row, mapping, field::headName);
-    return !isNationalId(toAsciiDigits(name)) && _looksLikePhoneToken(name);
-}
-
-// --- planning
-
-ExcelImportService::RowPlan ExcelImportService::_planRow(
-    const QSet<QString>& existingHeadIds, const QHash<QString, qint64>& headIdToFamilyId,
-    const QStringList& headerLabels, const ExcelColumnMapping& mapping, ExcelImportMode mode,
-    const ExcelRow& row, int rowIndex, QSet<QString>& seenHeadIds) {
-    RowPlan plan;
-    plan.rowIndex = rowIndex;
-    plan.cells = _rowToStrings(row, headerLabels.size());
-    const auto skip = [&plan](ImportRowAction action, const QString& message) {
-        plan.action = action;
-        plan.message = message;
-        return plan;
-    };
-
-    if (_isCorruptDataRow(row, mapping, headerLabels)) {
-        return skip(ImportRowAction::skipCorrupt, kCorruptRow);
-    }
-    const QString headId = _readHeadId(row, mapping, headerLabels);
-    if (headId.isEmpty()) {
-        return skip(ImportRowAction::skipError, _missingHeadIdReason(row, mapping));
-    }
-    if (!isNationalId(headId)) {
-        return skip(ImportRowAction::skipError, kHeadIdInvalid);
-    }
-    if (seenHeadIds.contains(headId)) {
-        return skip(ImportRowAction::skipDuplicateInFile, kDuplicateInFile);
-    }
-    seenHeadIds.insert(headId);
-    const bool exists = existingHeadIds.contains(headId);
-    if (mode == ExcelImportMode::insertOnly && exists) {
-        return skip(ImportRowAction::skipByMode, kExistsInInsertOnly);
-    }
-    if (mode == ExcelImportMode::updateOnly && !exists) {
-        return skip(ImportRowAction::skipByMode, kMissingInUpdateOnly);
-    }
-    std::optional<ImportFamilyBundle> bundle = _bundleFromRow(row, mapping, headId);
-    if (!bundle) {
-        return skip(ImportRowAction::skipError, kHeadNameEmpty);
-    }
-    if (!exists) {
-        plan.action = ImportRowAction::create;
-        plan.bundle = std::move(bundle);
-        return plan;
-    }
-    const auto familyId = headIdToFamilyId.constFind(headId);
-    if (familyId == headIdToFamilyId.constEnd()) {
-        return skip(ImportRowAction::skipError, kFamilyNotFound);
-    }
-    plan.action = ImportRowAction::update;
-    plan.bundle = std::move(bundle);
-    plan.existingFamilyId = *familyId;
-    return plan;
-}
-
-std::optional<ImportFamilyBundle> ExcelImportService::_bundleFromRow(
-    const ExcelRow& row, const ExcelColumnMapping& mapping, const QString& headId) {
-    const auto v = [&](const QString& key) {
-        return _v(row, mapping, key);
-    };
-    const QString headName = v(field::headName);
-    if (headName.isEmpty()) {
-        return std::nullopt;
-    }
-    ImportFamilyBundle bundle;
-    const QString spouseName = v(field::spouseName);
-    const QString spouseId = toAsciiDigits(v(field::spouseId));
-    if (!spouseName.isEmpty() && !spouseId.isEmpty() && spouseId != headId &&
-        isNationalId(spouseId)) {
-        PersonDraft spouse;
-        spouse.name = spouseName;
-        spouse.nationalId = spouseId;
-        spouse.relationToHead = kSpouseRelation;
-        bundle.spouse = std::move(spouse);
-    }
-    FamilyDraft& family = bundle.family;
-    family.headName = headName;
-    family.headId = headId;
-    // A phone the sheet stored as a number comes without its leading "0".
-    family.phone = withMobileLeadingZero(toAsciiDigits(v(field::phone)));
-    family.altPhone = withMobileLeadingZero(toAsciiDigits(v(field::altPhone)));
-    family.housingStatus = v(field::housingStatus);
-    family.accommodationStatus = v(field::accommodationStatus);
-    family.workStatus = v(field::workStatus);
-    family.typeWork = v(field::typeWork);
-    family.preDisplacementAddress = v(field::preAddress);
-    family.postDisplacementAddress = v(field::postAddress);
-    family.notes = v(field::familyNotes);
-    family.campName = _emptyToNull(v(field::campName));
-    family.representativeName = _emptyToNull(v(field::representativeName));
-    family.headGender = _emptyToNull(v(field::headGender));
-    family.headMaritalStatus = _emptyToNull(v(field::headMaritalStatus));
-    family.membersCount = _parseMembersCount(v(field::membersCount));
-    return bundle;
-}
-
-void ExcelImportService::_recordPlanError(const RowPlan& plan,
-                                          QVector<ExcelImportErrorRow>& errorRows) {
-    if (!plan.message || plan.message->isEmpty()) {
-        return;
-    }
-    errorRows << ExcelImportErrorRow{plan.rowIndex + 1, *plan.message, plan.cells};
-}
 
 // --- preparation
 
@@ -553,7 +268,7 @@ class ExcelImportService::DryRun : public AsyncRun<ExcelImportDryRunSummary> {
         QSet<QString> seen;
         for (const int rowIndex : std::as_const(context_.nonEmptyRows)) {
             const RowPlan plan =
-                _planRow(existingHeadIds_, headIdToFamilyId_, context_.headerLabels,
+                planRow(existingHeadIds_, headIdToFamilyId_, context_.headerLabels,
                          context_.mapping, mode_, context_.reader->rowAt(rowIndex), rowIndex, seen);
             switch (plan.action) {
                 case ImportRowAction::create:
@@ -669,7 +384,7 @@ class ExcelImportService::ImportRun : public AsyncRun<ExcelImportReport> {
                 return;
             }
             const int rowIndex = context_.nonEmptyRows.at(processed_);
-            RowPlan plan = _planRow(existingHeadIds_, headIdToFamilyId_, context_.headerLabels,
+            RowPlan plan = planRow(existingHeadIds_, headIdToFamilyId_, context_.headerLabels,
                                     context_.mapping, mode_, context_.reader->rowAt(rowIndex),
                                     rowIndex, seenHeadIds_);
             switch (plan.action) {
@@ -690,14 +405,14 @@ class ExcelImportService::ImportRun : public AsyncRun<ExcelImportReport> {
                 case ImportRowAction::skipError:
                     if (isEmptyHeadIdReason(plan.message.value_or(QString()))) {
                         ++report_.skippedEmptyHeadId;
-                    } else if (plan.message == kHeadIdInvalid) {
+                    } else if (isInvalidHeadIdReason(plan.message.value_or(QString()))) {
                         ++report_.skippedInvalidHeadId;
                     }
-                    _recordPlanError(plan, report_.errorRows);
+                    recordPlanError(plan, report_.errorRows);
                     break;
                 case ImportRowAction::skipDuplicateInFile:
                     ++report_.skippedDuplicatesInFile;
-                    _recordPlanError(plan, report_.errorRows);
+                    recordPlanError(plan, report_.errorRows);
                     break;
                 case ImportRowAction::skipByMode:
                     ++report_.skippedByMode;
@@ -837,7 +552,7 @@ class ExcelImportService::ImportRun : public AsyncRun<ExcelImportReport> {
     std::shared_ptr<FamilyRepository> repository_;
     std::shared_ptr<ImportCancellation> cancellation_;
     ExcelColumnMapping mapping_;
-    QSet<QString> mappedFields_;
+    QSet<ImportField> mappedFields_;
     PickedExcelFile file_;
     int headerRowIndex_;
     ExcelImportMode mode_;

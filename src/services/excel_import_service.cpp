@@ -195,10 +195,9 @@ ExcelSheetPreview ExcelImportService::preview(
             mapping.insert(it.key(), it.value());
         }
     }
-    const QString phone = QStringLiteral("phone");
-    const QString altPhone = QStringLiteral("altPhone");
-    if (mapping.contains(phone) && mapping.value(altPhone, -1) == mapping.value(phone)) {
-        mapping.remove(altPhone);
+    if (mapping.contains(ImportField::phone) &&
+        mapping.value(ImportField::altPhone, -1) == mapping.value(ImportField::phone)) {
+        mapping.remove(ImportField::altPhone);
     }
 
     ExcelSheetPreview result;

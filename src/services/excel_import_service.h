@@ -2,10 +2,8 @@
 
 #include <QByteArray>
 #include <QFuture>
-#include <QHash>
 #include <QMap>
 #include <QMutex>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -18,11 +16,12 @@
 #include "platform/xlsx/xlsx_reader.h"
 #include "src/features/family/application/family_repository.h"
 #include "src/features/family/application/import_family_bundle.h"
+#include "src/features/family/application/import_field.h"
 #include "src/services/excel_clock.h"
 #include "src/services/excel_sheet_row_reader.h"
 
-// Field key ("headName", "headId", …) to 0-based column; a field without a column is absent.
-using ExcelColumnMapping = QMap<QString, int>;
+// Each field's 0-based column; a field without a column is absent.
+using ExcelColumnMapping = QMap<ImportField, int>;
 
 // A chosen workbook, its bytes as they stand after sanitising. Copies share what was worked out
 // once for these bytes (the decoded workbook), so each preview does not decode them again.
@@ -188,16 +187,7 @@ class ExcelImportService {
     static std::optional<int> _findColumnByHeaderKeys(const QStringList& labels,
                                                       const QStringList& keys);
 
-    // --- planning, dry run and import (excel_import_run.cpp)
-    enum class ImportRowAction { create, update, skipCorrupt, skipError, skipDuplicateInFile, skipByMode };
-    struct RowPlan {
-        ImportRowAction action = ImportRowAction::skipError;
-        int rowIndex = 0;
-        std::optional<ImportFamilyBundle> bundle;
-        std::optional<qint64> existingFamilyId;
-        std::optional<QString> message;
-        QStringList cells;
-    };
+    // --- preparation, dry run and import (excel_import_run.cpp)
     struct PreparedImportContext {
         QStringList headerLabels;
         ExcelColumnMapping mapping;
@@ -207,34 +197,15 @@ class ExcelImportService {
     QFuture<PreparedImportContext> _prepareImportContext(
         const ExcelColumnMapping& mapping, const PickedExcelFile& file, int headerRowIndex,
         const QString& sheetName, ExcelImportProgressCallback onProgress = {}) const;
-    static RowPlan _planRow(const QSet<QString>& existingHeadIds,
-                            const QHash<QString, qint64>& headIdToFamilyId,
-                            const QStringList& headerLabels, const ExcelColumnMapping& mapping,
-                            ExcelImportMode mode, const ExcelRow& row, int rowIndex,
-                            QSet<QString>& seenHeadIds);
-    static std::optional<ImportFamilyBundle> _bundleFromRow(const ExcelRow& row,
-                                                            const ExcelColumnMapping& mapping,
-                                                            const QString& headId);
-    static QString _readHeadId(const ExcelRow& row, const ExcelColumnMapping& mapping,
-                               const QStringList& headerLabels);
-    static QString _missingHeadIdReason(const ExcelRow& row, const ExcelColumnMapping& mapping);
-    static bool _looksLikePhoneToken(const QString& text);
-    static bool _isCorruptDataRow(const ExcelRow& row, const ExcelColumnMapping& mapping,
-                                  const QStringList& headerLabels);
-    static void _recordPlanError(const RowPlan& plan, QVector<ExcelImportErrorRow>& errorRows);
-    static QString _v(const ExcelRow& row, std::optional<int> column);
-    static QString _v(const ExcelRow& row, const ExcelColumnMapping& mapping, const QString& key);
-    static QStringList _rowToStrings(const ExcelRow& row, int count);
     // The runs behind the three asynchronous operations: each lives until its future finishes
     // and is the context of its own continuations.
     class PreparationRun;
     class DryRun;
     class ImportRun;
 
-  public:
-    static bool rowLacksImportableFamilyData(const ExcelRow& row, const ExcelColumnMapping& mapping);
+    // The row plan (import_row_plan.cpp) reads a row's cells as the header mapping does.
+    friend struct ImportRowCells;
 
-  private:
     std::shared_ptr<FamilyRepository> _repository;
     std::shared_ptr<vfiles::FileDialogs> _fileDialogs;
     ExcelClock _clock;

@@ -340,7 +340,7 @@ TEST_F(ExportSaveTest, TheTemplateImportsAsItsHeaderAndNoData) {
     const QList<int> columns = preview.suggestedMapping.values();
     EXPECT_FALSE(columns.contains(11));
     EXPECT_FALSE(columns.contains(14));
-    EXPECT_EQ(preview.suggestedMapping.value(QStringLiteral("headId"), -1), 1);
+    EXPECT_EQ(preview.suggestedMapping.value(ImportField::headId, -1), 1);
     const ExcelImportDryRunSummary summary =
         await(import.dryRunImport(preview.suggestedMapping, *picked, preview.headerRowIndex,
                                   ExcelImportMode::upsert, preview.selectedSheetName));

@@ -52,7 +52,7 @@ const DetectionCase kDetectionCases[] = {
       {QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"), QStringLiteral("رقم الجوال")},
       {QStringLiteral("أحمد"), QStringLiteral("123456789"), QStringLiteral("0599000000")}},
      2,
-     {{QStringLiteral("headName"), 0}, {QStringLiteral("headId"), 1}, {QStringLiteral("phone"), 2}},
+     {{ImportField::headName, 0}, {ImportField::headId, 1}, {ImportField::phone, 2}},
      true},
     // No id column: not a header for the full detector; the plain score still finds the row.
     {"TitlesAboveAHeaderWithoutIdColumn",
@@ -61,88 +61,88 @@ const DetectionCase kDetectionCases[] = {
       {QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الجوال"), QStringLiteral("اسم الزوجة")},
       {QStringLiteral("أحمد"), QStringLiteral("0599000000"), QStringLiteral("سارة")}},
      2,
-     {{QStringLiteral("headName"), 0},
-      {QStringLiteral("phone"), 1},
-      {QStringLiteral("spouseName"), 2}},
+     {{ImportField::headName, 0},
+      {ImportField::phone, 1},
+      {ImportField::spouseName, 2}},
      true},
     {"IdTwiceAndTheSpouseId",
      {{QStringLiteral("م"), QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الجوال"),
        QStringLiteral("رقم الهوية"), QStringLiteral("اسم الزوجة"), QStringLiteral("رقم الهوية 2"),
        QStringLiteral("هوية الزوجة")}},
      0,
-     {{QStringLiteral("headName"), 1},
-      {QStringLiteral("phone"), 2},
-      {QStringLiteral("headId"), 5},
-      {QStringLiteral("spouseName"), 4},
-      {QStringLiteral("spouseId"), 6}},
+     {{ImportField::headName, 1},
+      {ImportField::phone, 2},
+      {ImportField::headId, 5},
+      {ImportField::spouseName, 4},
+      {ImportField::spouseId, 6}},
      true},
     {"IdTwiceWithoutSpouseColumns",
      {{QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الجوال"), QStringLiteral("جنس"),
        QStringLiteral("رقم الهوية"), QStringLiteral("حالة العمل"), QStringLiteral("رقم الهوية 2")}},
      0,
-     {{QStringLiteral("headId"), 5}}},
+     {{ImportField::headId, 5}}},
     {"SerialColumnsNeverMatch",
      {{QStringLiteral("#"), QStringLiteral("م"), QStringLiteral("اسم رب الأسرة"),
        QStringLiteral("رقم الهوية")}},
      0,
-     {{QStringLiteral("headName"), 2}, {QStringLiteral("headId"), 3}},
+     {{ImportField::headName, 2}, {ImportField::headId, 3}},
      true},
     {"OneCharacterHeadersMatchOnlyByEquality",
      {{QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"), QStringLiteral("ه"),
        QStringLiteral("ج")}},
      0,
-     {{QStringLiteral("headName"), 0}, {QStringLiteral("headId"), 1}},
+     {{ImportField::headName, 0}, {ImportField::headId, 1}},
      true},
     {"SecondPhoneAloneIsTheAltPhone",
      {{QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"),
        QStringLiteral("رقم جوال 2")}},
      0,
-     {{QStringLiteral("headName"), 0},
-      {QStringLiteral("headId"), 1},
-      {QStringLiteral("altPhone"), 2}},
+     {{ImportField::headName, 0},
+      {ImportField::headId, 1},
+      {ImportField::altPhone, 2}},
      true},
     {"PhoneBesideTheSecondPhone",
      {{QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"), QStringLiteral("رقم الجوال"),
        QStringLiteral("رقم جوال 2")}},
      0,
-     {{QStringLiteral("phone"), 2}, {QStringLiteral("altPhone"), 3}}},
+     {{ImportField::phone, 2}, {ImportField::altPhone, 3}}},
     {"SecondPhoneLeftOfThePhone",
      {{QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"), QStringLiteral("رقم جوال 2"),
        QStringLiteral("رقم جوال")}},
      0,
-     {{QStringLiteral("phone"), 3}, {QStringLiteral("altPhone"), 2}}},
+     {{ImportField::phone, 3}, {ImportField::altPhone, 2}}},
     {"HeadIdLeftOfTheHeadName",
      {{QStringLiteral("هوية رب الأسرة"), QStringLiteral("اسم رب الأسرة"),
        QStringLiteral("رقم الجوال")}},
      0,
-     {{QStringLiteral("headName"), 1}, {QStringLiteral("headId"), 0}, {QStringLiteral("phone"), 2}},
+     {{ImportField::headName, 1}, {ImportField::headId, 0}, {ImportField::phone, 2}},
      true},
     // The full detector finds this row too, so its head name is the one the preview shows.
     {"HeadIdLeftOfTheHeadNameBesideAPlainId",
      {{QStringLiteral("هوية رب الأسرة"), QStringLiteral("اسم رب الأسرة"),
        QStringLiteral("رقم الهوية")}},
      0,
-     {{QStringLiteral("headName"), 1}, {QStringLiteral("headId"), 0}}},
+     {{ImportField::headName, 1}, {ImportField::headId, 0}}},
     // "رب الأسرة" is contained in an id synonym, and scores above a plain id header.
     {"TheHeadNameColumnIsNeverTheId",
      {{QStringLiteral("رب الأسرة"), QStringLiteral("الهوية"), QStringLiteral("الجوال")}},
      0,
-     {{QStringLiteral("headName"), 0}, {QStringLiteral("headId"), 1}, {QStringLiteral("phone"), 2}},
+     {{ImportField::headName, 0}, {ImportField::headId, 1}, {ImportField::phone, 2}},
      true},
     {"NotesByContainment",
      {{QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"),
        QStringLiteral("ملاحظات العائلة")}},
      0,
-     {{QStringLiteral("familyNotes"), 2}}},
+     {{ImportField::familyNotes, 2}}},
     {"EnglishHeadersWithPunctuationAndDigits",
      {{QStringLiteral("Head Name"), QStringLiteral("National-ID"), QStringLiteral("Phone (1)"),
        QStringLiteral("Members_Count"), QStringLiteral("رقـم الجـوال ٢")}},
      0,
-     {{QStringLiteral("headName"), 0},
-      {QStringLiteral("headId"), 1},
-      {QStringLiteral("phone"), 2},
-      {QStringLiteral("membersCount"), 3},
-      {QStringLiteral("altPhone"), 4}},
+     {{ImportField::headName, 0},
+      {ImportField::headId, 1},
+      {ImportField::phone, 2},
+      {ImportField::membersCount, 3},
+      {ImportField::altPhone, 4}},
      true},
     {"TheImportTemplate",
      {{QStringLiteral("قالب استيراد العائلات — اتجاه عربي — املأ البيانات من الصف 4 فما فوق")},
@@ -151,29 +151,29 @@ const DetectionCase kDetectionCases[] = {
                       "/ مقيم — حالة العمل: عامل / لا يعمل — نوع العمل: بناء، تجارة، ربة منزل…")},
       kTemplateHeaders},
      2,
-     {{QStringLiteral("headName"), 0},
-      {QStringLiteral("headId"), 1},
-      {QStringLiteral("phone"), 2},
-      {QStringLiteral("altPhone"), 3},
-      {QStringLiteral("headGender"), 4},
-      {QStringLiteral("headMaritalStatus"), 5},
-      {QStringLiteral("spouseName"), 6},
-      {QStringLiteral("spouseId"), 7},
-      {QStringLiteral("preAddress"), 8},
-      {QStringLiteral("postAddress"), 9},
-      {QStringLiteral("campName"), 10},
-      {QStringLiteral("accommodationStatus"), 12},
-      {QStringLiteral("housingStatus"), 13},
-      {QStringLiteral("workStatus"), 15},
-      {QStringLiteral("typeWork"), 16},
-      {QStringLiteral("membersCount"), 17},
-      {QStringLiteral("representativeName"), 18},
-      {QStringLiteral("familyNotes"), 19}},
+     {{ImportField::headName, 0},
+      {ImportField::headId, 1},
+      {ImportField::phone, 2},
+      {ImportField::altPhone, 3},
+      {ImportField::headGender, 4},
+      {ImportField::headMaritalStatus, 5},
+      {ImportField::spouseName, 6},
+      {ImportField::spouseId, 7},
+      {ImportField::preAddress, 8},
+      {ImportField::postAddress, 9},
+      {ImportField::campName, 10},
+      {ImportField::accommodationStatus, 12},
+      {ImportField::housingStatus, 13},
+      {ImportField::workStatus, 15},
+      {ImportField::typeWork, 16},
+      {ImportField::membersCount, 17},
+      {ImportField::representativeName, 18},
+      {ImportField::familyNotes, 19}},
      true},
     {"HeaderAtRow80",
      titledBy(80, {QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية")}),
      80,
-     {{QStringLiteral("headName"), 0}, {QStringLiteral("headId"), 1}}},
+     {{ImportField::headName, 0}, {ImportField::headId, 1}}},
     // Only the first 81 rows are examined: nothing qualifies, and the first row is taken.
     {"HeaderAtRow81IsNeverFound",
      titledBy(81, {QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية")}),
@@ -200,13 +200,13 @@ TEST_P(HeaderDetection, FindsTheHeaderRowAndMapsItsColumns) {
     } else {
         for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
             EXPECT_EQ(preview.suggestedMapping.value(it.key(), -1), it.value())
-                << it.key().toStdString();
+                << importFieldKey(it.key()).toStdString();
         }
     }
     // One column never holds both numbers.
-    if (preview.suggestedMapping.contains(QStringLiteral("altPhone"))) {
-        EXPECT_NE(preview.suggestedMapping.value(QStringLiteral("altPhone")),
-                  preview.suggestedMapping.value(QStringLiteral("phone"), -1));
+    if (preview.suggestedMapping.contains(ImportField::altPhone)) {
+        EXPECT_NE(preview.suggestedMapping.value(ImportField::altPhone),
+                  preview.suggestedMapping.value(ImportField::phone, -1));
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(ImportPreviewTest, FormulaHeadersMapByTheirCachedText) {
                                             QStringLiteral("str"))}});
     EXPECT_EQ(preview.headerLabels,
               (QStringList{QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية")}));
-    EXPECT_EQ(preview.suggestedMapping.value(QStringLiteral("headId"), -1), 1);
+    EXPECT_EQ(preview.suggestedMapping.value(ImportField::headId, -1), 1);
 }
 
 TEST_F(ImportPreviewTest, AGivenHeaderRowIsUsedUnchanged) {
@@ -270,7 +270,7 @@ TEST_F(ImportPreviewTest, AGivenHeaderRowIsUsedUnchanged) {
     EXPECT_EQ(preview.headerLabels,
               (QStringList{QStringLiteral("أسرة 5"), QStringLiteral("123456785"),
                            QStringLiteral("ملاحظات")}));
-    EXPECT_EQ(preview.suggestedMapping, (ExcelColumnMapping{{QStringLiteral("familyNotes"), 2}}));
+    EXPECT_EQ(preview.suggestedMapping, (ExcelColumnMapping{{ImportField::familyNotes, 2}}));
 
     std::exception_ptr failure;
     try {
@@ -300,7 +300,7 @@ TEST_F(ImportPreviewTest, TheChosenSheetOrElseTheFirst) {
               (QStringList{QStringLiteral("الأولى"), QStringLiteral("الثانية")}));
     EXPECT_EQ(second.selectedSheetName, QStringLiteral("الثانية"));
     EXPECT_EQ(second.headerLabels.size(), 3);
-    EXPECT_EQ(second.suggestedMapping.value(QStringLiteral("headName")), 1);
+    EXPECT_EQ(second.suggestedMapping.value(ImportField::headName), 1);
 
     for (const std::optional<QString>& name :
          {std::optional<QString>(), std::optional<QString>(QStringLiteral("لا توجد"))}) {

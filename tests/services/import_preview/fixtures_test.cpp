@@ -15,27 +15,27 @@ const FixtureCase kFixtureCases[] = {
     {"gnumeric_families.xlsx",
      {QStringLiteral("الأسر.csv"), QStringLiteral("second.csv")},
      1,
-     {{QStringLiteral("headName"), 0},
-      {QStringLiteral("headId"), 1},
-      {QStringLiteral("phone"), 2},
-      {QStringLiteral("membersCount"), 3},
-      {QStringLiteral("familyNotes"), 4}}},
+     {{ImportField::headName, 0},
+      {ImportField::headId, 1},
+      {ImportField::phone, 2},
+      {ImportField::membersCount, 3},
+      {ImportField::familyNotes, 4}}},
     {"openpyxl_families.xlsx",
      {QStringLiteral("الأسر"), QStringLiteral("ملاحظات")},
      2,
-     {{QStringLiteral("headName"), 1},
-      {QStringLiteral("headId"), 2},
-      {QStringLiteral("phone"), 3},
-      {QStringLiteral("membersCount"), 4},
-      {QStringLiteral("familyNotes"), 5}}},
+     {{ImportField::headName, 1},
+      {ImportField::headId, 2},
+      {ImportField::phone, 3},
+      {ImportField::membersCount, 4},
+      {ImportField::familyNotes, 5}}},
     {"openpyxl_shared.xlsx",
      {QStringLiteral("الأسر"), QStringLiteral("ملاحظات")},
      2,
-     {{QStringLiteral("headName"), 1},
-      {QStringLiteral("headId"), 2},
-      {QStringLiteral("phone"), 3},
-      {QStringLiteral("membersCount"), 4},
-      {QStringLiteral("familyNotes"), 5}}},
+     {{ImportField::headName, 1},
+      {ImportField::headId, 2},
+      {ImportField::phone, 3},
+      {ImportField::membersCount, 4},
+      {ImportField::familyNotes, 5}}},
 };
 
 class SavedWorkbook : public ImportPreviewTest,
@@ -54,7 +54,7 @@ TEST_P(SavedWorkbook, IsPickedAndPreviewed) {
     EXPECT_EQ(preview.selectedSheetName, c.sheetNames.first());
     EXPECT_EQ(preview.headerRowIndex, c.headerRow);
     EXPECT_EQ(preview.suggestedMapping, c.mapping);
-    EXPECT_EQ(preview.headerLabels.value(c.mapping.value(QStringLiteral("headName"))),
+    EXPECT_EQ(preview.headerLabels.value(c.mapping.value(ImportField::headName)),
               QStringLiteral("اسم رب الأسرة"));
 }
 

@@ -213,8 +213,8 @@ TEST_F(ImportPreviewTest, ReadCapFailuresGiveTheirMessageOnEveryPath) {
         EXPECT_EQ(vasync::failureText(failure), rule(excelimport::hugeEntry(entry)));
         EXPECT_EQ(classifyImportError(failure).title, kTooLargeTitle);
     };
-    const ExcelColumnMapping mapping{{QStringLiteral("headName"), 0},
-                                     {QStringLiteral("headId"), 1}};
+    const ExcelColumnMapping mapping{{ImportField::headName, 0},
+                                     {ImportField::headId, 1}};
     for (const QString& entry : {kSheetPart, QStringLiteral("xl/sharedStrings.xml")}) {
         SCOPED_TRACE(entry.toStdString());
         const QByteArray bytes = testsupport::patchZipRecordedSize(families().bytes(), entry, 10);
@@ -305,7 +305,7 @@ TEST_F(ImportPreviewTest, PickedBytesAboveTheFileLimitStillPreviewAndDecodeOnce)
 
     const auto first = service().preview(*file);
     EXPECT_EQ(first.headerRowIndex, 0);
-    EXPECT_EQ(first.suggestedMapping.value(QStringLiteral("familyNotes"), -1), 2);
+    EXPECT_EQ(first.suggestedMapping.value(ImportField::familyNotes, -1), 2);
     const auto decoded = file->cache->workbook;
     ASSERT_TRUE(decoded);
     const PickedExcelFile copy = *file;
@@ -348,7 +348,7 @@ TEST_F(ImportPreviewTest, ALongSharedTextRepeatedDownTheSheetPreviews) {
     EXPECT_LT(file->bytes.size(), 2 * chosen.size());
     const auto preview = service().preview(*file);
     EXPECT_EQ(preview.headerRowIndex, 0);
-    EXPECT_EQ(preview.suggestedMapping.value(QStringLiteral("familyNotes"), -1), 3);
+    EXPECT_EQ(preview.suggestedMapping.value(ImportField::familyNotes, -1), 3);
     ASSERT_TRUE(file->cache && file->cache->workbook);
     const vxlsx::XlsxSheet& sheet = file->cache->workbook->sheets.at(0);
     EXPECT_EQ(sheet.rowCount(), 15000);

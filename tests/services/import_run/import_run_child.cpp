@@ -27,10 +27,10 @@ int main(int argc, char** argv) {
     auto db = std::make_shared<AppDatabase>([databasePath] { return databasePath; });
     auto repository = std::make_shared<FamilyRepository>(db);
     ExcelImportService service(repository, nullptr, [] { return QDateTime::currentDateTime(); });
-    const ExcelColumnMapping mapping = {{QStringLiteral("headName"), 0},
-                                        {QStringLiteral("headId"), 1},
-                                        {QStringLiteral("spouseName"), 2},
-                                        {QStringLiteral("spouseId"), 3}};
+    const ExcelColumnMapping mapping = {{ImportField::headName, 0},
+                                        {ImportField::headId, 1},
+                                        {ImportField::spouseName, 2},
+                                        {ImportField::spouseId, 3}};
     const QFuture<ExcelImportReport> report = service.importFile(
         std::make_shared<ImportCancellation>(), mapping,
         PickedExcelFile{workbook.readAll(), nullptr}, 0, ExcelImportMode::upsert,

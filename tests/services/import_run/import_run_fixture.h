@@ -63,10 +63,10 @@ class ImportRunTest : public RepositoryTest {
                 QStringLiteral("ملاحظات")};
     }
     static ExcelColumnMapping mapping() {
-        return {{QStringLiteral("headName"), 0},   {QStringLiteral("headId"), 1},
-                {QStringLiteral("phone"), 2},      {QStringLiteral("spouseName"), 3},
-                {QStringLiteral("spouseId"), 4},   {QStringLiteral("membersCount"), 5},
-                {QStringLiteral("familyNotes"), 6}};
+        return {{ImportField::headName, 0},   {ImportField::headId, 1},
+                {ImportField::phone, 2},      {ImportField::spouseName, 3},
+                {ImportField::spouseId, 4},   {ImportField::membersCount, 5},
+                {ImportField::familyNotes, 6}};
     }
 
     static testsupport::XlsxTestRow row(const QStringList& texts) { return sheetRow(texts); }

@@ -461,10 +461,10 @@ TEST_F(ImportRunTest, ThreeThousandDataRowsAreALargeImportAndOneLessIsNot) {
 }
 
 TEST_F(ImportRunTest, TheSpousesIdColumnNeverLendsItsIdToAnEmptyHeadId) {
-    const ExcelColumnMapping map = {{QStringLiteral("headName"), 0},
-                                    {QStringLiteral("spouseId"), 1},
-                                    {QStringLiteral("headId"), 2},
-                                    {QStringLiteral("spouseName"), 3}};
+    const ExcelColumnMapping map = {{ImportField::headName, 0},
+                                    {ImportField::spouseId, 1},
+                                    {ImportField::headId, 2},
+                                    {ImportField::spouseName, 3}};
     const QVector<QPair<QString, QString>> headers = {
         {QStringLiteral("هوية الزوجة"), QStringLiteral("هوية رب الأسرة")},
         {QStringLiteral("رقم هوية الزوجة"), QStringLiteral("هوية رب الأسرة 2")},
@@ -486,9 +486,9 @@ TEST_F(ImportRunTest, TheSpousesIdColumnNeverLendsItsIdToAnEmptyHeadId) {
 TEST_F(ImportRunTest, AnUnmappedIdColumnStillGivesAnEmptyHeadIdItsValue) {
     const QStringList header = {QStringLiteral("اسم رب الأسرة"), QStringLiteral("هوية الزوجة"),
                                 QStringLiteral("رقم الهوية"), QStringLiteral("اسم الزوجة")};
-    const ExcelColumnMapping map = {{QStringLiteral("headName"), 0},
-                                    {QStringLiteral("spouseId"), 1},
-                                    {QStringLiteral("spouseName"), 3}};
+    const ExcelColumnMapping map = {{ImportField::headName, 0},
+                                    {ImportField::spouseId, 1},
+                                    {ImportField::spouseName, 3}};
     const ExcelImportReport report =
         import(sheetFile({row({"أحمد", "700000002", "700000001", "فاطمة"})}, header),
                ExcelImportMode::upsert, map);
@@ -530,9 +530,9 @@ TEST_F(ImportRunTest, AnUpdateLeavesTheFieldsOfColumnsTheSheetLacks) {
     PersonDraft head = personDraft(QStringLiteral("أحمد"), QStringLiteral("300000001"), true);
     head.gender = QStringLiteral("ذكر");
     await(repo().savePerson(head, f));
-    const ExcelColumnMapping map = {{QStringLiteral("headName"), 0},
-                                    {QStringLiteral("headId"), 1},
-                                    {QStringLiteral("familyNotes"), 6}};
+    const ExcelColumnMapping map = {{ImportField::headName, 0},
+                                    {ImportField::headId, 1},
+                                    {ImportField::familyNotes, 6}};
     const ExcelImportReport report =
         import(sheetFile({row({"أحمد محمد", "300000001"})}), ExcelImportMode::updateOnly, map);
     EXPECT_EQ(report.updated, 1);

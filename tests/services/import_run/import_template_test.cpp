@@ -147,12 +147,15 @@ TEST_F(TemplateImport, AnUpdateWritesTheGivenPhoneAndKeepsEveryValueItsBlankCell
                                  {kPhone, corrected.last()}}));
     }
     const Outcome o = importAsTheScreenDoes(filledTemplate(rows));
-    for (const char* key : {"altPhone", "headGender", "headMaritalStatus", "spouseName", "spouseId",
-                            "preAddress", "postAddress", "campName", "housingStatus",
-                            "accommodationStatus", "workStatus", "typeWork", "membersCount",
-                            "representativeName", "familyNotes"}) {
-        EXPECT_TRUE(o.mapping.contains(QString::fromLatin1(key)))
-            << key << ": the template's column is mapped, its cells are blank";
+    for (const ImportField field :
+         {ImportField::altPhone, ImportField::headGender, ImportField::headMaritalStatus,
+          ImportField::spouseName, ImportField::spouseId, ImportField::preAddress,
+          ImportField::postAddress, ImportField::campName, ImportField::housingStatus,
+          ImportField::accommodationStatus, ImportField::workStatus, ImportField::typeWork,
+          ImportField::membersCount, ImportField::representativeName, ImportField::familyNotes}) {
+        EXPECT_TRUE(o.mapping.contains(field))
+            << importFieldKey(field).toStdString()
+            << ": the template's column is mapped, its cells are blank";
     }
     EXPECT_EQ(o.dryRun.toUpdate, 5);
     EXPECT_EQ(o.dryRun.toCreate, 0);

@@ -366,46 +366,42 @@ void dropFailureOf(Session& s, F&& fn) {
 }
 
 // The family columns an import row writes only when its sheet has a column for them and its
-// cell there is not blank, by the import's field key: what the sheet does not say leaves what
-// the family holds, so an import never clears a stored value.
+// cell there is not blank: what the sheet does not say leaves what the family holds, so an import
+// never clears a stored value.
 struct ImportedFamilyColumn {
-    QLatin1String fieldKey;
+    ImportField field;
     Val<QString> FamiliesCompanion::*column;
 };
 
 const ImportedFamilyColumn kImportedFamilyColumns[] = {
-    {QLatin1String("phone"), &FamiliesCompanion::phone},
-    {QLatin1String("altPhone"), &FamiliesCompanion::altPhone},
-    {QLatin1String("housingStatus"), &FamiliesCompanion::housingStatus},
-    {QLatin1String("accommodationStatus"), &FamiliesCompanion::accommodationStatus},
-    {QLatin1String("workStatus"), &FamiliesCompanion::workStatus},
-    {QLatin1String("typeWork"), &FamiliesCompanion::typeWork},
-    {QLatin1String("campName"), &FamiliesCompanion::campName},
-    {QLatin1String("representativeName"), &FamiliesCompanion::representativeName},
-    {QLatin1String("preAddress"), &FamiliesCompanion::preDisplacementAddress},
-    {QLatin1String("postAddress"), &FamiliesCompanion::postDisplacementAddress},
-    {QLatin1String("familyNotes"), &FamiliesCompanion::notes},
+    {ImportField::phone, &FamiliesCompanion::phone},
+    {ImportField::altPhone, &FamiliesCompanion::altPhone},
+    {ImportField::housingStatus, &FamiliesCompanion::housingStatus},
+    {ImportField::accommodationStatus, &FamiliesCompanion::accommodationStatus},
+    {ImportField::workStatus, &FamiliesCompanion::workStatus},
+    {ImportField::typeWork, &FamiliesCompanion::typeWork},
+    {ImportField::campName, &FamiliesCompanion::campName},
+    {ImportField::representativeName, &FamiliesCompanion::representativeName},
+    {ImportField::preAddress, &FamiliesCompanion::preDisplacementAddress},
+    {ImportField::postAddress, &FamiliesCompanion::postDisplacementAddress},
+    {ImportField::familyNotes, &FamiliesCompanion::notes},
 };
-
-bool isMapped(const QSet<QString>& mappedFields, const char* fieldKey) {
-    return mappedFields.contains(QLatin1String(fieldKey));
-}
 
 // updateFamily's rule and writes, limited to the values the sheet gives (head name and id always).
 void updateFamilyRowsFromImport(Session& s, const AppDatabase& db, const FamilyDraft& draft,
                                 const QString& foldedId, qint64 familyId,
-                                const QSet<QString>& mappedFields) {
+                                const QSet<ImportField>& mappedFields) {
     _ensureHeadIdUnique(s, foldedId, familyId);
     FamiliesCompanion family;
     setOptionalFamilyColumns(family, draft);
     for (const ImportedFamilyColumn& c : kImportedFamilyColumns) {
-        if (!mappedFields.contains(c.fieldKey) || (family.*c.column).isNull()) {
+        if (!mappedFields.contains(c.field) || (family.*c.column).isNull()) {
             family.*c.column = Val<QString>::absent();
         }
     }
     family.headName = draft.headName.trimmed();
     family.headId = foldedId;
-    if (draft.membersCount && isMapped(mappedFields, "membersCount")) {
+    if (draft.membersCount && mappedFields.contains(ImportField::membersCount)) {
         family.membersCount = *draft.membersCount;
     }
     s.update(db.families(), family, QStringLiteral("id = ?"), {familyId});
@@ -415,11 +411,11 @@ void updateFamilyRowsFromImport(Session& s, const AppDatabase& db, const FamilyD
         person.nationalId = foldedId;
         person.relationToHead = kHeadRelation;
         const std::optional<QString> gender = _emptyToNull(draft.headGender);
-        if (gender && isMapped(mappedFields, "headGender")) {
+        if (gender && mappedFields.contains(ImportField::headGender)) {
             person.gender = *gender;
         }
         const std::optional<QString> maritalStatus = _emptyToNull(draft.headMaritalStatus);
-        if (maritalStatus && isMapped(mappedFields, "headMaritalStatus")) {
+        if (maritalStatus && mappedFields.contains(ImportField::headMaritalStatus)) {
             person.maritalStatus = *maritalStatus;
         }
         s.update(db.persons(), person, QStringLiteral("id = ?"), {*head});
@@ -705,7 +701,7 @@ QFuture<void> FamilyRepository::importFamilyBundlesBatch(
 
 QFuture<void> FamilyRepository::updateFamilyFromImport(const ImportFamilyBundle& bundle,
                                                        qint64 familyId,
-                                                       const QSet<QString>& mappedFields) const {
+                                                       const QSet<ImportField>& mappedFields) const {
     const QString headId = normalizeDigits(bundle.family.headId);
     if (!isNationalId(headId)) {
         return ruleFailure<void>(kInvalidNationalId);
@@ -714,8 +710,8 @@ QFuture<void> FamilyRepository::updateFamilyFromImport(const ImportFamilyBundle&
     return db->connection().transaction<void>(
         [db, bundle, headId, familyId, mappedFields](Session& s) {
             updateFamilyRowsFromImport(s, *db, bundle.family, headId, familyId, mappedFields);
-            if (bundle.spouse && isMapped(mappedFields, "spouseName") &&
-                isMapped(mappedFields, "spouseId")) {
+            if (bundle.spouse && mappedFields.contains(ImportField::spouseName) &&
+                mappedFields.contains(ImportField::spouseId)) {
                 updateSpouseFromImport(s, *db, *bundle.spouse, familyId);
             }
         });

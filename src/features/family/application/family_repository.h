@@ -12,6 +12,7 @@
 #include "src/data/local/db/app_database.h"
 #include "src/features/family/application/family_draft.h"
 #include "src/features/family/application/import_family_bundle.h"
+#include "src/features/family/application/import_field.h"
 #include "src/features/family/application/person_draft.h"
 #include "src/features/family/application/person_health_codes.h"
 
@@ -61,11 +62,10 @@ class FamilyRepository {
     // All bundles in one transaction, or none of them.
     QFuture<void> importFamilyBundlesBatch(const QVector<ImportFamilyBundle>& bundles) const;
     // The family, its head and, where it fits, its spouse, in one transaction. mappedFields: the
-    // import's field keys ("phone", "campName", "spouseId", …) that the sheet has a column for;
-    // only those whose value is not blank are written (a blank cell is "not given", never
-    // "clear"), the head's name and id always.
+    // import's fields that the sheet has a column for; only those whose value is not blank are
+    // written (a blank cell is "not given", never "clear"), the head's name and id always.
     QFuture<void> updateFamilyFromImport(const ImportFamilyBundle& bundle, qint64 familyId,
-                                         const QSet<QString>& mappedFields) const;
+                                         const QSet<ImportField>& mappedFields) const;
 
   private:
     struct PersonIdCache;

@@ -50,50 +50,27 @@ QStringList columnOptions(const QStringList& headerLabels) {
     return options;
 }
 
+// The fields in the order of the dialog.
+const QVector<ImportField>& dialogFields() {
+    static const QVector<ImportField> fields = {
+        ImportField::headName,           ImportField::headId,
+        ImportField::phone,              ImportField::altPhone,
+        ImportField::headGender,         ImportField::headMaritalStatus,
+        ImportField::spouseName,         ImportField::spouseId,
+        ImportField::campName,           ImportField::membersCount,
+        ImportField::representativeName, ImportField::housingStatus,
+        ImportField::accommodationStatus, ImportField::workStatus,
+        ImportField::typeWork,           ImportField::preAddress,
+        ImportField::postAddress,        ImportField::familyNotes,
+    };
+    return fields;
+}
+
 QString headerRowText(int headerRowIndex) {
     return QStringLiteral("تم اكتشاف صف العناوين تلقائيًا: ") + QString::number(headerRowIndex + 1);
 }
 
 }  // namespace
-
-const QStringList& ImportMappingDialog::fieldKeys() {
-    static const QStringList keys = {
-        QStringLiteral("headName"),         QStringLiteral("headId"),
-        QStringLiteral("phone"),            QStringLiteral("altPhone"),
-        QStringLiteral("headGender"),       QStringLiteral("headMaritalStatus"),
-        QStringLiteral("spouseName"),       QStringLiteral("spouseId"),
-        QStringLiteral("campName"),         QStringLiteral("membersCount"),
-        QStringLiteral("representativeName"), QStringLiteral("housingStatus"),
-        QStringLiteral("accommodationStatus"), QStringLiteral("workStatus"),
-        QStringLiteral("typeWork"),         QStringLiteral("preAddress"),
-        QStringLiteral("postAddress"),      QStringLiteral("familyNotes"),
-    };
-    return keys;
-}
-
-QString ImportMappingDialog::fieldLabel(const QString& key) {
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("headName"), QStringLiteral("اسم رب الأسرة")},
-        {QStringLiteral("headId"), QStringLiteral("هوية رب الأسرة")},
-        {QStringLiteral("phone"), QStringLiteral("الهاتف")},
-        {QStringLiteral("altPhone"), QStringLiteral("هاتف بديل")},
-        {QStringLiteral("headGender"), QStringLiteral("جنس رب الأسرة")},
-        {QStringLiteral("headMaritalStatus"), QStringLiteral("الحالة الاجتماعية")},
-        {QStringLiteral("spouseName"), QStringLiteral("اسم الزوج/ة (اختياري)")},
-        {QStringLiteral("spouseId"), QStringLiteral("هوية الزوج/ة (اختياري)")},
-        {QStringLiteral("campName"), QStringLiteral("اسم المخيم")},
-        {QStringLiteral("membersCount"), QStringLiteral("عدد أفراد الأسرة")},
-        {QStringLiteral("representativeName"), QStringLiteral("اسم المندوب")},
-        {QStringLiteral("housingStatus"), QStringLiteral("حالة السكن")},
-        {QStringLiteral("accommodationStatus"), QStringLiteral("حالة الإقامة")},
-        {QStringLiteral("workStatus"), QStringLiteral("حالة العمل")},
-        {QStringLiteral("typeWork"), QStringLiteral("نوع العمل")},
-        {QStringLiteral("preAddress"), QStringLiteral("العنوان قبل النزوح")},
-        {QStringLiteral("postAddress"), QStringLiteral("العنوان بعد النزوح")},
-        {QStringLiteral("familyNotes"), QStringLiteral("ملاحظات العائلة")},
-    };
-    return labels.value(key, key);
-}
 
 QString ImportMappingDialog::headerLabel(const QStringList& headerLabels, int columnIndex) {
     if (columnIndex < 0 || columnIndex >= headerLabels.size()) {
@@ -223,37 +200,39 @@ void ImportMappingDialog::_buildFields() {
     }
     _mappedLines.clear();
     const QStringList options = columnOptions(_preview.headerLabels);
-    for (const QString& key : fieldKeys()) {
+    for (const ImportField field : dialogFields()) {
+        const ImportFieldInfo& info = importFieldInfo(field);
         auto* row = new QWidget(_fields);
-        row->setObjectName(QStringLiteral("importMappingRow_") + key);
+        row->setObjectName(QStringLiteral("importMappingRow_") + info.key);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 6, 0, 0);
         column->setSpacing(4);
-        column->addWidget(::fieldLabel(fieldLabel(key), row));
-        KeepValueComboBox* box = dropDown(QStringLiteral("importMappingField_") + key, options,
+        column->addWidget(fieldLabel(info.label, row));
+        KeepValueComboBox* box = dropDown(QStringLiteral("importMappingField_") + info.key, options,
                                           KeepValueComboBox::Unlisted::Hold, row);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(20);
-        const int mapped = _mapping.value(key, -1);
+        const int mapped = _mapping.value(field, -1);
         box->setValue(mapped >= 0 && mapped + 1 < options.size() ? options.at(mapped + 1)
                                                                  : kUnmapped);
         column->addWidget(box);
-        QLabel* line = importDialogLine(QStringLiteral("importMappingMapped_") + key, QString(),
-                                        row, "details");
+        QLabel* line = importDialogLine(QStringLiteral("importMappingMapped_") + info.key,
+                                        QString(), row, "details");
         column->addWidget(line);
-        _mappedLines.insert(key, line);
-        connect(box, &KeepValueComboBox::valueChosen, this, [this, key, options](const QString& v) {
-            _mapField(key, static_cast<int>(options.indexOf(v)) - 1);
-        });
+        _mappedLines.insert(field, line);
+        connect(box, &KeepValueComboBox::valueChosen, this,
+                [this, field, options](const QString& v) {
+                    _mapField(field, static_cast<int>(options.indexOf(v)) - 1);
+                });
         _fieldsLayout->addWidget(row);
     }
 }
 
-void ImportMappingDialog::_mapField(const QString& key, int columnIndex) {
+void ImportMappingDialog::_mapField(ImportField field, int columnIndex) {
     if (columnIndex < 0) {
-        _mapping.remove(key);
+        _mapping.remove(field);
     } else {
-        _mapping.insert(key, columnIndex);
+        _mapping.insert(field, columnIndex);
     }
     _refreshChips();
 }
@@ -270,9 +249,10 @@ void ImportMappingDialog::_refreshChips() {
     auto* flow = new FlowLayout;
     flow->setFlowDirection(Qt::RightToLeft);
     bool any = false;
-    for (const QString& key : fieldKeys()) {
-        const auto it = _mapping.constFind(key);
-        QLabel* line = _mappedLines.value(key);
+    for (const ImportField field : dialogFields()) {
+        const ImportFieldInfo& info = importFieldInfo(field);
+        const auto it = _mapping.constFind(field);
+        QLabel* line = _mappedLines.value(field);
         if (it == _mapping.constEnd()) {
             if (line) {
                 line->clear();
@@ -285,9 +265,9 @@ void ImportMappingDialog::_refreshChips() {
             line->setText(QStringLiteral("المربوط: ") + header);
             line->show();
         }
-        auto* chip = new Chip(fieldLabel(key) + QStringLiteral(" ← ") + header, Chip::Style::Tag,
+        auto* chip = new Chip(info.label + QStringLiteral(" ← ") + header, Chip::Style::Tag,
                               _chips);
-        chip->setObjectName(QStringLiteral("importMappingChip_") + key);
+        chip->setObjectName(QStringLiteral("importMappingChip_") + info.key);
         flow->addWidget(chip);
         any = true;
     }
@@ -301,8 +281,7 @@ void ImportMappingDialog::_refreshChips() {
 }
 
 void ImportMappingDialog::_confirm() {
-    if (!_mapping.contains(QStringLiteral("headName")) ||
-        !_mapping.contains(QStringLiteral("headId"))) {
+    if (!_mapping.contains(ImportField::headName) || !_mapping.contains(ImportField::headId)) {
         MessageBar::show(this, QStringLiteral("يجب ربط اسم رب الأسرة وهوية رب الأسرة."));
         return;
     }

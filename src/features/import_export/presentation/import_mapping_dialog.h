@@ -29,9 +29,6 @@ struct ImportDialogResult {
 class ImportMappingDialog : public QDialog {
     Q_OBJECT
   public:
-    // The 18 fields in the order of the dialog.
-    static const QStringList& fieldKeys();
-    static QString fieldLabel(const QString& key);
     // "غير مربوط" outside the labels; a blank header reads as its column.
     static QString headerLabel(const QStringList& headerLabels, int columnIndex);
 
@@ -51,7 +48,7 @@ class ImportMappingDialog : public QDialog {
     void _chooseSheet(const QString& sheetName);
     void _buildFields();
     void _refreshChips();
-    void _mapField(const QString& key, int columnIndex);
+    void _mapField(ImportField field, int columnIndex);
     void _confirm();
 
     std::shared_ptr<const ExcelImportService> _service;
@@ -66,5 +63,5 @@ class ImportMappingDialog : public QDialog {
     QWidget* _chips = nullptr;
     QWidget* _fields = nullptr;
     QVBoxLayout* _fieldsLayout = nullptr;
-    QHash<QString, QLabel*> _mappedLines;
+    QHash<ImportField, QLabel*> _mappedLines;
 };

@@ -9,17 +9,17 @@ namespace {
 
 const QString kNoFailure = QStringLiteral("<no failure>");
 
-// The import's 18 field keys: a sheet that has a column for every one of them.
-const QSet<QString> kAllFields = {
-    QStringLiteral("headName"),      QStringLiteral("headId"),
-    QStringLiteral("phone"),         QStringLiteral("altPhone"),
-    QStringLiteral("housingStatus"), QStringLiteral("accommodationStatus"),
-    QStringLiteral("workStatus"),    QStringLiteral("typeWork"),
-    QStringLiteral("campName"),      QStringLiteral("preAddress"),
-    QStringLiteral("postAddress"),   QStringLiteral("familyNotes"),
-    QStringLiteral("spouseName"),    QStringLiteral("spouseId"),
-    QStringLiteral("headGender"),    QStringLiteral("headMaritalStatus"),
-    QStringLiteral("membersCount"),  QStringLiteral("representativeName"),
+// The import's 18 fields: a sheet that has a column for every one of them.
+const QSet<ImportField> kAllFields = {
+    ImportField::headName,      ImportField::headId,
+    ImportField::phone,         ImportField::altPhone,
+    ImportField::housingStatus, ImportField::accommodationStatus,
+    ImportField::workStatus,    ImportField::typeWork,
+    ImportField::campName,      ImportField::preAddress,
+    ImportField::postAddress,   ImportField::familyNotes,
+    ImportField::spouseName,    ImportField::spouseId,
+    ImportField::headGender,    ImportField::headMaritalStatus,
+    ImportField::membersCount,  ImportField::representativeName,
 };
 
 ImportFamilyBundle bundle(const QString& headId, std::optional<QString> spouseId = std::nullopt,
@@ -506,7 +506,7 @@ namespace {
 // A sheet that maps only some fields updates only those: the family below has every field set,
 // and each case maps the head's name and id plus one field whose cell is blank.
 class UpdateMappedFields : public RepositoryTest,
-                           public ::testing::WithParamInterface<const char*> {
+                           public ::testing::WithParamInterface<ImportField> {
   protected:
     void SetUp() override {
         FamilyDraft d = familyDraft(QStringLiteral("أحمد"), QStringLiteral("111111111"));
@@ -542,8 +542,8 @@ class UpdateMappedFields : public RepositoryTest,
     qint64 family_ = 0;
 };
 
-QSet<QString> headFieldsAnd(const QString& field) {
-    return {QStringLiteral("headName"), QStringLiteral("headId"), field};
+QSet<ImportField> headFieldsAnd(ImportField field) {
+    return {ImportField::headName, ImportField::headId, field};
 }
 
 }  // namespace
@@ -551,7 +551,7 @@ QSet<QString> headFieldsAnd(const QString& field) {
 // Each case maps the head's name and id plus one field: its blank cell leaves the stored value,
 // a cell with a value writes it; every other column stays.
 TEST_P(UpdateMappedFields, ABlankCellKeepsTheStoredValueAndAGivenOneIsWritten) {
-    const QString field = QString::fromUtf8(GetParam());
+    const ImportField field = GetParam();
     Family expected = family(family_);
     Person expectedHead = persons(family_).first();
     expected.headName = QStringLiteral("أحمد محمد");
@@ -569,31 +569,31 @@ TEST_P(UpdateMappedFields, ABlankCellKeepsTheStoredValueAndAGivenOneIsWritten) {
         return Column{[draft](FamilyDraft& d, const QString& v) { d.*draft = v; },
                       [column](Family& f, Person&, const QString& v) { f.*column = v; }};
     };
-    const QHash<QString, Column> columns = {
-        {QStringLiteral("phone"),
+    const QHash<ImportField, Column> columns = {
+        {ImportField::phone,
          {[](FamilyDraft& d, const QString& v) { d.phone = v; },
           [](Family& f, Person&, const QString& v) { f.phone = v; }}},
-        {QStringLiteral("altPhone"),
+        {ImportField::altPhone,
          {[](FamilyDraft& d, const QString& v) { d.altPhone = v; },
           [](Family& f, Person&, const QString& v) { f.altPhone = v; }}},
-        {QStringLiteral("housingStatus"),
+        {ImportField::housingStatus,
          familyText(&FamilyDraft::housingStatus, &Family::housingStatus)},
-        {QStringLiteral("accommodationStatus"),
+        {ImportField::accommodationStatus,
          familyText(&FamilyDraft::accommodationStatus, &Family::accommodationStatus)},
-        {QStringLiteral("workStatus"), familyText(&FamilyDraft::workStatus, &Family::workStatus)},
-        {QStringLiteral("typeWork"), familyText(&FamilyDraft::typeWork, &Family::typeWork)},
-        {QStringLiteral("campName"), familyText(&FamilyDraft::campName, &Family::campName)},
-        {QStringLiteral("representativeName"),
+        {ImportField::workStatus, familyText(&FamilyDraft::workStatus, &Family::workStatus)},
+        {ImportField::typeWork, familyText(&FamilyDraft::typeWork, &Family::typeWork)},
+        {ImportField::campName, familyText(&FamilyDraft::campName, &Family::campName)},
+        {ImportField::representativeName,
          familyText(&FamilyDraft::representativeName, &Family::representativeName)},
-        {QStringLiteral("preAddress"),
+        {ImportField::preAddress,
          familyText(&FamilyDraft::preDisplacementAddress, &Family::preDisplacementAddress)},
-        {QStringLiteral("postAddress"),
+        {ImportField::postAddress,
          familyText(&FamilyDraft::postDisplacementAddress, &Family::postDisplacementAddress)},
-        {QStringLiteral("familyNotes"), familyText(&FamilyDraft::notes, &Family::notes)},
-        {QStringLiteral("headGender"),
+        {ImportField::familyNotes, familyText(&FamilyDraft::notes, &Family::notes)},
+        {ImportField::headGender,
          {[](FamilyDraft& d, const QString& v) { d.headGender = v; },
           [](Family&, Person& p, const QString& v) { p.gender = v; }}},
-        {QStringLiteral("headMaritalStatus"),
+        {ImportField::headMaritalStatus,
          {[](FamilyDraft& d, const QString& v) { d.headMaritalStatus = v; },
           [](Family&, Person& p, const QString& v) { p.maritalStatus = v; }}},
     };
@@ -603,7 +603,7 @@ TEST_P(UpdateMappedFields, ABlankCellKeepsTheStoredValueAndAGivenOneIsWritten) {
     ImportFamilyBundle given = blankRow();
     columns.value(field).give(given.family, QStringLiteral(" ٠٥٩٩٠٠٠٠٠٩ "));
     columns.value(field).stored(expected, expectedHead, QStringLiteral("0599000009"));
-    if (field != QStringLiteral("phone") && field != QStringLiteral("altPhone")) {
+    if (field != ImportField::phone && field != ImportField::altPhone) {
         columns.value(field).give(given.family, QStringLiteral(" قيمة جديدة "));
         columns.value(field).stored(expected, expectedHead, QStringLiteral("قيمة جديدة"));
     }
@@ -613,19 +613,23 @@ TEST_P(UpdateMappedFields, ABlankCellKeepsTheStoredValueAndAGivenOneIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachField, UpdateMappedFields,
-                         ::testing::Values("headName", "phone", "altPhone", "housingStatus",
-                                           "accommodationStatus", "workStatus", "typeWork",
-                                           "campName", "representativeName", "preAddress",
-                                           "postAddress", "familyNotes", "headGender",
-                                           "headMaritalStatus", "membersCount"));
+                         ::testing::Values(ImportField::headName, ImportField::phone,
+                                           ImportField::altPhone, ImportField::housingStatus,
+                                           ImportField::accommodationStatus,
+                                           ImportField::workStatus, ImportField::typeWork,
+                                           ImportField::campName, ImportField::representativeName,
+                                           ImportField::preAddress, ImportField::postAddress,
+                                           ImportField::familyNotes, ImportField::headGender,
+                                           ImportField::headMaritalStatus,
+                                           ImportField::membersCount));
 
 TEST_F(UpdateMappedFields, AMappedMembersCountIsWrittenAndAnUnmappedOneIgnored) {
     ImportFamilyBundle row = blankRow();
     row.family.membersCount = 9;
-    await(repo().updateFamilyFromImport(row, family_, headFieldsAnd(QStringLiteral("phone"))));
+    await(repo().updateFamilyFromImport(row, family_, headFieldsAnd(ImportField::phone)));
     EXPECT_EQ(family(family_).membersCount, 6);
     await(
-        repo().updateFamilyFromImport(row, family_, headFieldsAnd(QStringLiteral("membersCount"))));
+        repo().updateFamilyFromImport(row, family_, headFieldsAnd(ImportField::membersCount)));
     EXPECT_EQ(family(family_).membersCount, 9);
 }
 
@@ -636,10 +640,10 @@ TEST_F(UpdateMappedFields, ASpouseIsWrittenOnlyWhenBothSpouseColumnsAreMapped) {
     spouse.nationalId = QStringLiteral("222222222");
     spouse.relationToHead = QStringLiteral("زوج/زوجة");
     row.spouse = spouse;
-    await(repo().updateFamilyFromImport(row, family_, headFieldsAnd(QStringLiteral("spouseName"))));
+    await(repo().updateFamilyFromImport(row, family_, headFieldsAnd(ImportField::spouseName)));
     EXPECT_EQ(persons(family_).size(), 1);
-    QSet<QString> withSpouse = headFieldsAnd(QStringLiteral("spouseName"));
-    withSpouse.insert(QStringLiteral("spouseId"));
+    QSet<ImportField> withSpouse = headFieldsAnd(ImportField::spouseName);
+    withSpouse.insert(ImportField::spouseId);
     await(repo().updateFamilyFromImport(row, family_, withSpouse));
     ASSERT_EQ(persons(family_).size(), 2);
     EXPECT_EQ(persons(family_).at(1).nationalId, QStringLiteral("222222222"));

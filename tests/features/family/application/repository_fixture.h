@@ -11,6 +11,11 @@
 #include "src/features/family/application/family_repository.h"
 #include "tests/support/async_wait.h"
 
+// An import field in test names and failures by its key.
+inline void PrintTo(ImportField field, std::ostream* out) {
+    *out << importFieldKey(field).toStdString();
+}
+
 // A repository over a real database file in a temporary folder, every statement's text
 // recorded, with short ways to build drafts and read rows back.
 class RepositoryTest : public ::testing::Test {

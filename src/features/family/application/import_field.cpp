@@ -1,0 +1,150 @@
+#include "src/features/family/application/import_field.h"
+
+#include <QHash>
+
+const QVector<ImportFieldInfo>& importFields() {
+    static const QVector<ImportFieldInfo> fields{
+        {ImportField::headName,
+         QStringLiteral("headName"),
+         QStringLiteral("اسم رب الأسرة"),
+         {QStringLiteral("اسمالاسره"), QStringLiteral("اسمربالاسره"),
+          QStringLiteral("اسمربهالاسره"), QStringLiteral("اسمربةالاسرة"),
+          QStringLiteral("اسمرابةالاسرة"), QStringLiteral("تعريفالاسره"),
+          QStringLiteral("اسمالمعيل"), QStringLiteral("اسمالمعيله"), QStringLiteral("headname"),
+          QStringLiteral("familyheadname"), QStringLiteral("headoffamilyname"),
+          QStringLiteral("ربالاسره")},
+         &FamilyDraft::headName},
+        {ImportField::headId,
+         QStringLiteral("headId"),
+         QStringLiteral("هوية رب الأسرة"),
+         {QStringLiteral("هويةربالاسره"), QStringLiteral("هويهربالاسره"),
+          QStringLiteral("رقمالهويه"), QStringLiteral("رقمهويه"), QStringLiteral("رقمهويه2"),
+          QStringLiteral("هويه"), QStringLiteral("الهويه"), QStringLiteral("headid"),
+          QStringLiteral("nationalid"), QStringLiteral("familyheadid"),
+          QStringLiteral("headoffamilyid")},
+         &FamilyDraft::headId},
+        {ImportField::phone,
+         QStringLiteral("phone"),
+         QStringLiteral("الهاتف"),
+         {QStringLiteral("رقمالجوال"), QStringLiteral("رقمالهاتف"), QStringLiteral("رقمجوال1"),
+          QStringLiteral("جوال1"), QStringLiteral("رقمجوال"), QStringLiteral("جوال"),
+          QStringLiteral("هاتف"), QStringLiteral("الهاتف"), QStringLiteral("phone"),
+          QStringLiteral("phonenumber"), QStringLiteral("mobile"), QStringLiteral("mobilenumber")},
+         &FamilyDraft::phone},
+        {ImportField::altPhone,
+         QStringLiteral("altPhone"),
+         QStringLiteral("هاتف بديل"),
+         {QStringLiteral("رقمجوال2"), QStringLiteral("جوال2"), QStringLiteral("رقمالجوال2"),
+          QStringLiteral("هاتفبديل"), QStringLiteral("جوالبديل"), QStringLiteral("رقمهاتفبديل"),
+          QStringLiteral("رقمالجوالالبديل"), QStringLiteral("altphone"),
+          QStringLiteral("alternativephone")},
+         &FamilyDraft::altPhone},
+        {ImportField::housingStatus,
+         QStringLiteral("housingStatus"),
+         QStringLiteral("حالة السكن"),
+         {QStringLiteral("حالهالسكن"), QStringLiteral("housingstatus"), QStringLiteral("نوعالمأوى"),
+          QStringLiteral("نوعالمأوىالحالي"), QStringLiteral("خيمة")},
+         &FamilyDraft::housingStatus},
+        {ImportField::accommodationStatus,
+         QStringLiteral("accommodationStatus"),
+         QStringLiteral("حالة الإقامة"),
+         {QStringLiteral("حالهالاقامه"), QStringLiteral("accommodationstatus"),
+          QStringLiteral("مقيمنازح"), QStringLiteral("مقيم"), QStringLiteral("نازح")},
+         &FamilyDraft::accommodationStatus},
+        {ImportField::workStatus,
+         QStringLiteral("workStatus"),
+         QStringLiteral("حالة العمل"),
+         {QStringLiteral("حالهالعمل"), QStringLiteral("workstatus")},
+         &FamilyDraft::workStatus},
+        {ImportField::typeWork,
+         QStringLiteral("typeWork"),
+         QStringLiteral("نوع العمل"),
+         {QStringLiteral("نوعالعمل"), QStringLiteral("typework")},
+         &FamilyDraft::typeWork},
+        {ImportField::campName,
+         QStringLiteral("campName"),
+         QStringLiteral("اسم المخيم"),
+         {QStringLiteral("اسمالمخيم"), QStringLiteral("campname")},
+         &FamilyDraft::campName},
+        {ImportField::preAddress,
+         QStringLiteral("preAddress"),
+         QStringLiteral("العنوان قبل النزوح"),
+         {QStringLiteral("العنوانقبلالنزوح"), QStringLiteral("predisplacementaddress"),
+          QStringLiteral("الموقعالاصلي"), QStringLiteral("الموقعالأصلي")},
+         &FamilyDraft::preDisplacementAddress},
+        {ImportField::postAddress,
+         QStringLiteral("postAddress"),
+         QStringLiteral("العنوان بعد النزوح"),
+         {QStringLiteral("العنوانبعدالنزوح"), QStringLiteral("postdisplacementaddress"),
+          QStringLiteral("الموقعالحالي")},
+         &FamilyDraft::postDisplacementAddress},
+        {ImportField::familyNotes,
+         QStringLiteral("familyNotes"),
+         QStringLiteral("ملاحظات العائلة"),
+         {QStringLiteral("ملاحظهالعائله"), QStringLiteral("familynotes"), QStringLiteral("notes"),
+          QStringLiteral("ملاحظات")},
+         &FamilyDraft::notes},
+        {ImportField::spouseName,
+         QStringLiteral("spouseName"),
+         QStringLiteral("اسم الزوج/ة (اختياري)"),
+         {QStringLiteral("اسمالزوجه"), QStringLiteral("اسمالزوج"), QStringLiteral("اسمالزوج/ه"),
+          QStringLiteral("اسمالزوجالزوجه"), QStringLiteral("اسمالزوجالزوجة"),
+          QStringLiteral("اسمزوجة"), QStringLiteral("اسمزوج"), QStringLiteral("spousename"),
+          QStringLiteral("wifename"), QStringLiteral("husbandname")},
+         &PersonDraft::name},
+        {ImportField::spouseId,
+         QStringLiteral("spouseId"),
+         QStringLiteral("هوية الزوج/ة (اختياري)"),
+         {QStringLiteral("هويهالزوجه"), QStringLiteral("هويهالزوج"), QStringLiteral("هويةالزوجه"),
+          QStringLiteral("هويةالزوج"), QStringLiteral("spouseid"), QStringLiteral("wifeid"),
+          QStringLiteral("husbandid")},
+         &PersonDraft::nationalId},
+        {ImportField::headGender,
+         QStringLiteral("headGender"),
+         QStringLiteral("جنس رب الأسرة"),
+         {QStringLiteral("جنسربالاسره"), QStringLiteral("جنسربهالاسره"), QStringLiteral("جنس"),
+          QStringLiteral("gender"), QStringLiteral("headgender")},
+         &FamilyDraft::headGender},
+        {ImportField::headMaritalStatus,
+         QStringLiteral("headMaritalStatus"),
+         QStringLiteral("الحالة الاجتماعية"),
+         {QStringLiteral("الحالهالاجتماعيه"), QStringLiteral("الحالةالاجتماعية"),
+          QStringLiteral("حالهاجتماعيه"), QStringLiteral("maritalstatus"),
+          QStringLiteral("headmaritalstatus")},
+         &FamilyDraft::headMaritalStatus},
+        {ImportField::membersCount,
+         QStringLiteral("membersCount"),
+         QStringLiteral("عدد أفراد الأسرة"),
+         {QStringLiteral("عددافرادالاسره"), QStringLiteral("عددالافراد"),
+          QStringLiteral("عددافراد"), QStringLiteral("membercount"), QStringLiteral("memberscount"),
+          QStringLiteral("familysize")},
+         &FamilyDraft::membersCount},
+        {ImportField::representativeName,
+         QStringLiteral("representativeName"),
+         QStringLiteral("اسم المندوب"),
+         {QStringLiteral("اسمالمندوب"), QStringLiteral("المندوب"), QStringLiteral("representative"),
+          QStringLiteral("representativename")},
+         &FamilyDraft::representativeName},
+    };
+    return fields;
+}
+
+const ImportFieldInfo& importFieldInfo(ImportField field) {
+    return importFields().at(static_cast<int>(field));
+}
+
+QString importFieldKey(ImportField field) {
+    return importFieldInfo(field).key;
+}
+
+std::optional<ImportField> importFieldFromKey(const QString& key) {
+    static const QHash<QString, ImportField> byKey = [] {
+        QHash<QString, ImportField> map;
+        for (const ImportFieldInfo& info : importFields()) {
+            map.insert(info.key, info.field);
+        }
+        return map;
+    }();
+    const auto it = byKey.constFind(key);
+    return it == byKey.constEnd() ? std::nullopt : std::optional<ImportField>(*it);
+}
