@@ -484,8 +484,7 @@ ExcelColumnMapping ExcelImportService::_suggestMapping(const QStringList& labels
         }
     }
 
-    const QStringList keyTexts =
-        withColumnBlank(labels, mapping.value(ImportField::headName, -1));
+    const QStringList keyTexts = withColumnBlank(labels, mapping.value(ImportField::headName, -1));
     const std::optional<int> headId = _bestHeadIdColumn(keyTexts);
     if (headId) {
         mapping.insert(ImportField::headId, *headId);

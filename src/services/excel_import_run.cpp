@@ -269,7 +269,7 @@ class ExcelImportService::DryRun : public AsyncRun<ExcelImportDryRunSummary> {
         for (const int rowIndex : std::as_const(context_.nonEmptyRows)) {
             const RowPlan plan =
                 planRow(existingHeadIds_, headIdToFamilyId_, context_.headerLabels,
-                         context_.mapping, mode_, context_.reader->rowAt(rowIndex), rowIndex, seen);
+                        context_.mapping, mode_, context_.reader->rowAt(rowIndex), rowIndex, seen);
             switch (plan.action) {
                 case ImportRowAction::create:
                     ++summary.toCreate;
@@ -385,8 +385,8 @@ class ExcelImportService::ImportRun : public AsyncRun<ExcelImportReport> {
             }
             const int rowIndex = context_.nonEmptyRows.at(processed_);
             RowPlan plan = planRow(existingHeadIds_, headIdToFamilyId_, context_.headerLabels,
-                                    context_.mapping, mode_, context_.reader->rowAt(rowIndex),
-                                    rowIndex, seenHeadIds_);
+                                   context_.mapping, mode_, context_.reader->rowAt(rowIndex),
+                                   rowIndex, seenHeadIds_);
             switch (plan.action) {
                 case ImportRowAction::create:
                     pending_ << PendingCreate{std::move(*plan.bundle), rowIndex,

@@ -10,7 +10,14 @@
 #include "src/features/family/application/import_family_bundle.h"
 #include "src/services/excel_import_service.h"
 
-enum class ImportRowAction { create, update, skipCorrupt, skipError, skipDuplicateInFile, skipByMode };
+enum class ImportRowAction {
+    create,
+    update,
+    skipCorrupt,
+    skipError,
+    skipDuplicateInFile,
+    skipByMode
+};
 
 // What the import does with one data row: the bundle to create or to update with, or the
 // reason it is skipped.

@@ -213,8 +213,7 @@ TEST_F(ImportPreviewTest, ReadCapFailuresGiveTheirMessageOnEveryPath) {
         EXPECT_EQ(vasync::failureText(failure), rule(excelimport::hugeEntry(entry)));
         EXPECT_EQ(classifyImportError(failure).title, kTooLargeTitle);
     };
-    const ExcelColumnMapping mapping{{ImportField::headName, 0},
-                                     {ImportField::headId, 1}};
+    const ExcelColumnMapping mapping{{ImportField::headName, 0}, {ImportField::headId, 1}};
     for (const QString& entry : {kSheetPart, QStringLiteral("xl/sharedStrings.xml")}) {
         SCOPED_TRACE(entry.toStdString());
         const QByteArray bytes = testsupport::patchZipRecordedSize(families().bytes(), entry, 10);

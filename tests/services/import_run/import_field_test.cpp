@@ -20,20 +20,9 @@ QString cellOf(ImportField field, int round) {
             return round == 1 ? QStringLiteral("ذكر") : QStringLiteral("أنثى");
         case ImportField::headMaritalStatus:
             return round == 1 ? QStringLiteral("متزوج") : QStringLiteral("أرمل");
-        case ImportField::headName:
-        case ImportField::housingStatus:
-        case ImportField::accommodationStatus:
-        case ImportField::workStatus:
-        case ImportField::typeWork:
-        case ImportField::campName:
-        case ImportField::preAddress:
-        case ImportField::postAddress:
-        case ImportField::familyNotes:
-        case ImportField::spouseName:
-        case ImportField::representativeName:
-            break;
+        default:
+            return importFieldInfo(field).label + QStringLiteral(" %1").arg(round);
     }
-    return importFieldInfo(field).label + QStringLiteral(" %1").arg(round);
 }
 
 struct Stored {
@@ -52,7 +41,7 @@ QString storedOf(ImportField field, const Stored& s) {
             return s.family.headName == s.head.name ? s.head.name : QStringLiteral("<differs>");
         case ImportField::headId:
             return s.family.headId == s.head.nationalId ? s.head.nationalId
-                                                         : QStringLiteral("<differs>");
+                                                        : QStringLiteral("<differs>");
         case ImportField::phone:
             return text(s.family.phone);
         case ImportField::altPhone:
@@ -134,12 +123,12 @@ class ImportFieldWrites : public ImportRunTest {
 // The names under which the fields are known outside the program's code: a key written
 // differently would leave its column out of every mapping made from it.
 TEST(ImportFieldTable, EveryFieldHasOneKeyThatNamesItBackAndOneLabel) {
-    const QStringList keys{
-        "headName",   "headId",          "phone",           "altPhone",
-        "housingStatus", "accommodationStatus", "workStatus", "typeWork",
-        "campName",   "preAddress",      "postAddress",     "familyNotes",
-        "spouseName", "spouseId",        "headGender",      "headMaritalStatus",
-        "membersCount", "representativeName"};
+    const QStringList keys{"headName",          "headId",        "phone",
+                           "altPhone",          "housingStatus", "accommodationStatus",
+                           "workStatus",        "typeWork",      "campName",
+                           "preAddress",        "postAddress",   "familyNotes",
+                           "spouseName",        "spouseId",      "headGender",
+                           "headMaritalStatus", "membersCount",  "representativeName"};
     ASSERT_EQ(importFields().size(), keys.size());
     QSet<QString> labels;
     for (int i = 0; i < importFields().size(); ++i) {
@@ -167,8 +156,8 @@ TEST(ImportFieldTable, EveryFieldHasOneKeyThatNamesItBackAndOneLabel) {
 // A new family gets every mapped value; the same sheet with other values then updates every one
 // of them.
 TEST_F(ImportFieldWrites, EveryFieldIsWrittenOnCreateAndOnUpdate) {
-    ExcelImportReport report = import(everyFieldSheet(1), ExcelImportMode::upsert,
-                                      everyFieldMapping());
+    ExcelImportReport report =
+        import(everyFieldSheet(1), ExcelImportMode::upsert, everyFieldMapping());
     ASSERT_EQ(report.created, 1);
     ASSERT_TRUE(report.errorRows.isEmpty());
     expectEveryFieldStored(1);

@@ -1,21 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "src/services/import_row_plan.h"
+#include "tests/services/import_run/import_row_reasons.h"
+
+using namespace importreasons;
 
 namespace {
-
-const QString kCorrupt = QStringLiteral("صف تالف أو ملاحظة — تم تخطيه.");
-const QString kIdInNameColumn =
-    QStringLiteral("رقم الهوية موجود في عمود «اسم رب الأسرة» — انقله إلى «رقم الهوية 2».");
-const QString kIdMissingBesideName =
-    QStringLiteral("هوية رب الأسرة فارغة في «رقم الهوية 2» رغم وجود اسم — أضف الهوية أو صحّح الصف.");
-const QString kIdEmpty = QStringLiteral("هوية رب الأسرة فارغة.");
-const QString kIdInvalid = QStringLiteral("هوية رب الأسرة غير صالحة (يجب 9 أرقام).");
-const QString kDuplicate = QStringLiteral("تكرار نفس الهوية داخل الملف.");
-const QString kExistsInInsertOnly = QStringLiteral("العائلة موجودة مسبقًا (وضع إضافة جديد فقط).");
-const QString kMissingInUpdateOnly = QStringLiteral("العائلة غير موجودة (وضع تحديث فقط).");
-const QString kNameEmpty = QStringLiteral("اسم رب الأسرة فارغ.");
-const QString kNotFound = QStringLiteral("تعذر العثور على العائلة للتحديث.");
 
 constexpr int kRowIndex = 6;
 
@@ -28,9 +18,9 @@ const QStringList kLabels{QStringLiteral("اسم رب الأسرة"), QStringLit
                           QStringLiteral("رقم الجوال"),    QStringLiteral("اسم الزوجة"),
                           QStringLiteral("هوية الزوجة"),   QStringLiteral("عدد الأفراد"),
                           QStringLiteral("ملاحظات")};
-const ExcelColumnMapping kMapping{{ImportField::headName, 0},    {ImportField::headId, 1},
-                                  {ImportField::phone, 2},       {ImportField::spouseName, 3},
-                                  {ImportField::spouseId, 4},    {ImportField::membersCount, 5},
+const ExcelColumnMapping kMapping{{ImportField::headName, 0},   {ImportField::headId, 1},
+                                  {ImportField::phone, 2},      {ImportField::spouseName, 3},
+                                  {ImportField::spouseId, 4},   {ImportField::membersCount, 5},
                                   {ImportField::familyNotes, 6}};
 
 using Cell = std::optional<vxlsx::XlsxCell>;
@@ -125,13 +115,50 @@ struct PlanCase {
     std::optional<QStringList> cells = std::nullopt;
 };
 
-const QStringList kWideLabels{
-    QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"),     QStringLiteral("جوال 1"),
-    QStringLiteral("جوال 2"),        QStringLiteral("حالة السكن"),     QStringLiteral("حالة الإقامة"),
-    QStringLiteral("حالة العمل"),    QStringLiteral("نوع العمل"),      QStringLiteral("اسم المخيم"),
-    QStringLiteral("الموقع الأصلي"), QStringLiteral("الموقع الحالي"),  QStringLiteral("ملاحظات"),
-    QStringLiteral("اسم الزوجة"),    QStringLiteral("هوية الزوجة"),    QStringLiteral("الجنس"),
-    QStringLiteral("الحالة الاجتماعية"), QStringLiteral("عدد الأفراد"), QStringLiteral("اسم المندوب")};
+const QStringList kWideLabels{QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية"),
+                              QStringLiteral("جوال 1"),        QStringLiteral("جوال 2"),
+                              QStringLiteral("حالة السكن"),    QStringLiteral("حالة الإقامة"),
+                              QStringLiteral("حالة العمل"),    QStringLiteral("نوع العمل"),
+                              QStringLiteral("اسم المخيم"),    QStringLiteral("الموقع الأصلي"),
+                              QStringLiteral("الموقع الحالي"), QStringLiteral("ملاحظات"),
+                              QStringLiteral("اسم الزوجة"),    QStringLiteral("هوية الزوجة"),
+                              QStringLiteral("الجنس"),         QStringLiteral("الحالة الاجتماعية"),
+                              QStringLiteral("عدد الأفراد"),   QStringLiteral("اسم المندوب")};
+
+// A cell for every field, in the table's order, and the value each gives.
+const QStringList kWideCells{" أمين ",  "400000008", "599000008", " ٠٥٩٨٠٠٠٠٠٨ ", " خيمة ",
+                             " نازح ",  " يعمل ",    " بناء ",    " مخيم الأمل ", " غزة ",
+                             " رفح ",   " ملاحظة ",  " هدى ",     "٤٠٠٠٠٠٠١٨",    " ذكر ",
+                             " متزوج ", " 6 ",       " المندوب "};
+const QStringList kWideValues{"أمين", "400000008", "0599000008", "0598000008", "خيمة", "نازح",
+                              "يعمل", "بناء",      "مخيم الأمل", "غزة",        "رفح",  "ملاحظة",
+                              "هدى",  "400000018", "ذكر",        "متزوج",      "6",    "المندوب"};
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// A family with a spouse whose every value is the one given for its field (in the table's
+// order), put where the table says the field lands.
+ImportFamilyBundle landed(const QStringList& values) {
+    ImportFamilyBundle bundle = withSpouse(ImportFamilyBundle(), QString(), QString());
+    for (const ImportFieldInfo& info : importFields()) {
+        const QString& value = values.at(static_cast<int>(info.field));
+        std::visit(Overloaded{
+                       [&](QString FamilyDraft::*m) { bundle.family.*m = value; },
+                       [&](std::optional<QString> FamilyDraft::*m) { bundle.family.*m = value; },
+                       [&](std::optional<qint64> FamilyDraft::*m) {
+                           bundle.family.*m = value.toLongLong();
+                       },
+                       [&](QString PersonDraft::*m) { (*bundle.spouse).*m = value; },
+                   },
+                   info.target);
+    }
+    return bundle;
+}
 
 // Every field in the column of its place in the table.
 ExcelColumnMapping wideMapping() {
@@ -143,101 +170,117 @@ ExcelColumnMapping wideMapping() {
 }
 
 const PlanCase kCases[] = {
-    {"a new family with a spouse and a count",
-     texts({"أحمد", "400000001", "0599000001", "فاطمة", "400000011", "٧ أفراد", "ملاحظة"}),
-     create(with(withSpouse(family("أحمد", "400000001"), "فاطمة", "400000011"),
-                 [](FamilyDraft& f) {
-                     f.phone = QStringLiteral("0599000001");
-                     f.membersCount = 7;
-                     f.notes = QStringLiteral("ملاحظة");
-                 })),
-     ExcelImportMode::upsert, {}, QStringLiteral("400000001")},
-    {"an existing family is updated with its family id",
-     texts({"محمد", "300000001"}), update(family("محمد", "300000001"), 11),
-     ExcelImportMode::upsert, {}, QStringLiteral("300000001")},
-    {"an existing family, update only", texts({"محمد", "300000001"}),
-     update(family("محمد", "300000001"), 11), ExcelImportMode::updateOnly, {},
-     QStringLiteral("300000001")},
-    {"an existing family, insert only", texts({"محمد", "300000001"}),
-     skip(ImportRowAction::skipByMode, kExistsInInsertOnly), ExcelImportMode::insertOnly, {},
-     QStringLiteral("300000001")},
-    {"a new family, update only", texts({"سالم", "400000002"}),
-     skip(ImportRowAction::skipByMode, kMissingInUpdateOnly), ExcelImportMode::updateOnly, {},
-     QStringLiteral("400000002")},
-    {"a new family, insert only", texts({"سالم", "400000002"}),
-     create(family("سالم", "400000002")), ExcelImportMode::insertOnly, {},
-     QStringLiteral("400000002")},
-    {"an existing head id missing from the map", texts({"نادر", "300000002"}),
-     skip(ImportRowAction::skipError, kNotFound), ExcelImportMode::upsert, {},
-     QStringLiteral("300000002")},
-    {"a phone number in the name column and no id is corrupt", texts({"0599123456"}),
-     skip(ImportRowAction::skipCorrupt, kCorrupt)},
-    {"a phone mark in the name column", texts({"📞 للتواصل"}),
-     skip(ImportRowAction::skipCorrupt, kCorrupt)},
-    {"an id in the name column", texts({"400000002"}),
-     skip(ImportRowAction::skipError, kIdInNameColumn)},
-    {"a name without an id", texts({"خالد"}), skip(ImportRowAction::skipError, kIdMissingBesideName)},
-    {"neither name nor id", texts({"", "", "", "سعاد"}), skip(ImportRowAction::skipError, kIdEmpty)},
-    {"an id of five digits", texts({"سامي", "12345"}), skip(ImportRowAction::skipError, kIdInvalid)},
-    {"an id seen on an earlier row", texts({"أحمد ثاني", "400000001"}),
-     skip(ImportRowAction::skipDuplicateInFile, kDuplicate), ExcelImportMode::upsert,
-     {QStringLiteral("400000001")}},
-    {"an id without a name counts as seen", texts({"", "400000003", "0599000003"}),
-     skip(ImportRowAction::skipError, kNameEmpty), ExcelImportMode::upsert, {},
-     QStringLiteral("400000003")},
-    {"an id in Arabic-Indic digits is folded", texts({"باسل", "٤٠٠٠٠٠٠٠٥"}),
-     create(family("باسل", "400000005")), ExcelImportMode::upsert, {},
-     QStringLiteral("400000005")},
-    {"a spouse with the head's id is dropped", texts({"ليث", "400000004", "", "ريم", "400000004"}),
-     create(family("ليث", "400000004")), ExcelImportMode::upsert, {}, QStringLiteral("400000004")},
-    {"a spouse id of eight digits is dropped", texts({"ليث", "400000004", "", "ريم", "40000004"}),
-     create(family("ليث", "400000004")), ExcelImportMode::upsert, {}, QStringLiteral("400000004")},
-    {"a spouse without a name is dropped", texts({"ليث", "400000004", "", "", "400000044"}),
-     create(family("ليث", "400000004")), ExcelImportMode::upsert, {}, QStringLiteral("400000004")},
-    {"a count without digits counts nothing",
-     texts({"ليث", "400000004", "", "", "", "بلا"}), create(family("ليث", "400000004")),
-     ExcelImportMode::upsert, {}, QStringLiteral("400000004")},
-    {"numbers as the sheet stored them",
-     ExcelRow{text(QStringLiteral("هاني")), number(400000006), number(599123456)},
-     create(with(family("هاني", "400000006"),
-                 [](FamilyDraft& f) { f.phone = QStringLiteral("0599123456"); })),
-     ExcelImportMode::upsert, {}, QStringLiteral("400000006"), kLabels, kMapping,
-     QStringList{"هاني", "400000006", "599123456", "", "", "", ""}},
-    {"the head id under an unmapped second id column",
-     texts({"وائل", "", "400000007"}), create(family("وائل", "400000007")),
-     ExcelImportMode::upsert, {}, QStringLiteral("400000007"),
-     {QStringLiteral("اسم رب الأسرة"), QStringLiteral("ملاحظات"), QStringLiteral("رقم الهوية 2")},
-     {{ImportField::headName, 0}, {ImportField::familyNotes, 1}}},
-    {"the spouse's id column never gives the head's id", texts({"وائل", "400000007"}),
-     skip(ImportRowAction::skipError, kIdMissingBesideName), ExcelImportMode::upsert, {},
-     std::nullopt, {QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية")},
-     {{ImportField::headName, 0}, {ImportField::spouseId, 1}}},
-    {"every field, trimmed; blank optional values absent",
-     texts({" أمين ", "400000008", "599000008", " ٠٥٩٨٠٠٠٠٠٨ ", " خيمة ", " نازح ", " يعمل ",
-            " بناء ", " مخيم الأمل ", " غزة ", " رفح ", " ملاحظة ", " هدى ", "٤٠٠٠٠٠٠١٨",
-            " ذكر ", " متزوج ", " 6 ", " المندوب "}),
-     create(with(withSpouse(family("أمين", "400000008"), "هدى", "400000018"),
-                 [](FamilyDraft& f) {
-                     f.phone = QStringLiteral("0599000008");
-                     f.altPhone = QStringLiteral("0598000008");
-                     f.housingStatus = QStringLiteral("خيمة");
-                     f.accommodationStatus = QStringLiteral("نازح");
-                     f.workStatus = QStringLiteral("يعمل");
-                     f.typeWork = QStringLiteral("بناء");
-                     f.campName = QStringLiteral("مخيم الأمل");
-                     f.preDisplacementAddress = QStringLiteral("غزة");
-                     f.postDisplacementAddress = QStringLiteral("رفح");
-                     f.notes = QStringLiteral("ملاحظة");
-                     f.headGender = QStringLiteral("ذكر");
-                     f.headMaritalStatus = QStringLiteral("متزوج");
-                     f.membersCount = 6;
-                     f.representativeName = QStringLiteral("المندوب");
-                 })),
-     ExcelImportMode::upsert, {}, QStringLiteral("400000008"), kWideLabels, wideMapping()},
-    {"a row longer than the labels keeps every cell",
-     texts({"رامي", "400000009", "", "", "", "", "", "خارج الجدول"}),
-     create(family("رامي", "400000009")), ExcelImportMode::upsert, {},
-     QStringLiteral("400000009")},
+    {.name = "a new family with a spouse and a count",
+     .row = texts({"أحمد", "400000001", "0599000001", "فاطمة", "400000011", "٧ أفراد", "ملاحظة"}),
+     .plan = create(with(withSpouse(family("أحمد", "400000001"), "فاطمة", "400000011"),
+                         [](FamilyDraft& f) {
+                             f.phone = QStringLiteral("0599000001");
+                             f.membersCount = 7;
+                             f.notes = QStringLiteral("ملاحظة");
+                         })),
+     .seen = QStringLiteral("400000001")},
+    {.name = "an existing family is updated with its family id",
+     .row = texts({"محمد", "300000001"}),
+     .plan = update(family("محمد", "300000001"), 11),
+     .seen = QStringLiteral("300000001")},
+    {.name = "an existing family, update only",
+     .row = texts({"محمد", "300000001"}),
+     .plan = update(family("محمد", "300000001"), 11),
+     .mode = ExcelImportMode::updateOnly,
+     .seen = QStringLiteral("300000001")},
+    {.name = "an existing family, insert only",
+     .row = texts({"محمد", "300000001"}),
+     .plan = skip(ImportRowAction::skipByMode, kExistsInInsertOnly),
+     .mode = ExcelImportMode::insertOnly,
+     .seen = QStringLiteral("300000001")},
+    {.name = "a new family, update only",
+     .row = texts({"سالم", "400000002"}),
+     .plan = skip(ImportRowAction::skipByMode, kMissingInUpdateOnly),
+     .mode = ExcelImportMode::updateOnly,
+     .seen = QStringLiteral("400000002")},
+    {.name = "a new family, insert only",
+     .row = texts({"سالم", "400000002"}),
+     .plan = create(family("سالم", "400000002")),
+     .mode = ExcelImportMode::insertOnly,
+     .seen = QStringLiteral("400000002")},
+    {.name = "an existing head id missing from the map",
+     .row = texts({"نادر", "300000002"}),
+     .plan = skip(ImportRowAction::skipError, kNotFound),
+     .seen = QStringLiteral("300000002")},
+    {.name = "a phone number in the name column and no id is corrupt",
+     .row = texts({"0599123456"}),
+     .plan = skip(ImportRowAction::skipCorrupt, kCorrupt)},
+    {.name = "a phone mark in the name column",
+     .row = texts({"📞 للتواصل"}),
+     .plan = skip(ImportRowAction::skipCorrupt, kCorrupt)},
+    {.name = "an id in the name column",
+     .row = texts({"400000002"}),
+     .plan = skip(ImportRowAction::skipError, kIdInNameColumn)},
+    {.name = "a name without an id",
+     .row = texts({"خالد"}),
+     .plan = skip(ImportRowAction::skipError, kIdMissingBesideName)},
+    {.name = "neither name nor id",
+     .row = texts({"", "", "", "سعاد"}),
+     .plan = skip(ImportRowAction::skipError, kIdEmpty)},
+    {.name = "an id of five digits",
+     .row = texts({"سامي", "12345"}),
+     .plan = skip(ImportRowAction::skipError, kIdInvalid)},
+    {.name = "an id seen on an earlier row",
+     .row = texts({"أحمد ثاني", "400000001"}),
+     .plan = skip(ImportRowAction::skipDuplicateInFile, kDuplicate),
+     .seenBefore = {QStringLiteral("400000001")}},
+    {.name = "an id without a name counts as seen",
+     .row = texts({"", "400000003", "0599000003"}),
+     .plan = skip(ImportRowAction::skipError, kNameEmpty),
+     .seen = QStringLiteral("400000003")},
+    {.name = "an id in Arabic-Indic digits is folded",
+     .row = texts({"باسل", "٤٠٠٠٠٠٠٠٥"}),
+     .plan = create(family("باسل", "400000005")),
+     .seen = QStringLiteral("400000005")},
+    {.name = "a spouse with the head's id is dropped",
+     .row = texts({"ليث", "400000004", "", "ريم", "400000004"}),
+     .plan = create(family("ليث", "400000004")),
+     .seen = QStringLiteral("400000004")},
+    {.name = "a spouse id of eight digits is dropped",
+     .row = texts({"ليث", "400000004", "", "ريم", "40000004"}),
+     .plan = create(family("ليث", "400000004")),
+     .seen = QStringLiteral("400000004")},
+    {.name = "a spouse without a name is dropped",
+     .row = texts({"ليث", "400000004", "", "", "400000044"}),
+     .plan = create(family("ليث", "400000004")),
+     .seen = QStringLiteral("400000004")},
+    {.name = "a count without digits counts nothing",
+     .row = texts({"ليث", "400000004", "", "", "", "بلا"}),
+     .plan = create(family("ليث", "400000004")),
+     .seen = QStringLiteral("400000004")},
+    {.name = "numbers as the sheet stored them",
+     .row = ExcelRow{text(QStringLiteral("هاني")), number(400000006), number(599123456)},
+     .plan = create(with(family("هاني", "400000006"),
+                         [](FamilyDraft& f) { f.phone = QStringLiteral("0599123456"); })),
+     .seen = QStringLiteral("400000006"),
+     .cells = QStringList{"هاني", "400000006", "599123456", "", "", "", ""}},
+    {.name = "the head id under an unmapped second id column",
+     .row = texts({"وائل", "", "400000007"}),
+     .plan = create(family("وائل", "400000007")),
+     .seen = QStringLiteral("400000007"),
+     .labels = {QStringLiteral("اسم رب الأسرة"), QStringLiteral("ملاحظات"),
+                QStringLiteral("رقم الهوية 2")},
+     .mapping = {{ImportField::headName, 0}, {ImportField::familyNotes, 1}}},
+    {.name = "the spouse's id column never gives the head's id",
+     .row = texts({"وائل", "400000007"}),
+     .plan = skip(ImportRowAction::skipError, kIdMissingBesideName),
+     .labels = {QStringLiteral("اسم رب الأسرة"), QStringLiteral("رقم الهوية")},
+     .mapping = {{ImportField::headName, 0}, {ImportField::spouseId, 1}}},
+    {.name = "every field, trimmed, lands where the table says",
+     .row = texts(kWideCells),
+     .plan = create(landed(kWideValues)),
+     .seen = QStringLiteral("400000008"),
+     .labels = kWideLabels,
+     .mapping = wideMapping()},
+    {.name = "a row longer than the labels keeps every cell",
+     .row = texts({"رامي", "400000009", "", "", "", "", "", "خارج الجدول"}),
+     .plan = create(family("رامي", "400000009")),
+     .seen = QStringLiteral("400000009")},
 };
 
 // The row's texts trimmed, as many as the labels or the row has.

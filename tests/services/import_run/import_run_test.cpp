@@ -1,23 +1,15 @@
 #include <QTimer>
 
 #include "src/core/errors/rule_error.h"
+#include "tests/services/import_run/import_row_reasons.h"
 #include "tests/services/import_run/import_run_fixture.h"
 
 using testsupport::XlsxTestCell;
 using testsupport::XlsxTestRow;
+using namespace importreasons;
 
 namespace {
 
-const QString kCorrupt = QStringLiteral("صف تالف أو ملاحظة — تم تخطيه.");
-const QString kIdInNameColumn =
-    QStringLiteral("رقم الهوية موجود في عمود «اسم رب الأسرة» — انقله إلى «رقم الهوية 2».");
-const QString kIdMissingBesideName =
-    QStringLiteral("هوية رب الأسرة فارغة في «رقم الهوية 2» رغم وجود اسم — أضف الهوية أو صحّح الصف.");
-const QString kIdEmpty = QStringLiteral("هوية رب الأسرة فارغة.");
-const QString kIdInvalid = QStringLiteral("هوية رب الأسرة غير صالحة (يجب 9 أرقام).");
-const QString kDuplicate = QStringLiteral("تكرار نفس الهوية داخل الملف.");
-const QString kNameEmpty = QStringLiteral("اسم رب الأسرة فارغ.");
-const QString kNotFound = QStringLiteral("تعذر العثور على العائلة للتحديث.");
 const QString kIdInUse = familyrules::kNationalIdInUse;
 
 // Cells as the error rows give them: one text per label.
@@ -486,9 +478,8 @@ TEST_F(ImportRunTest, TheSpousesIdColumnNeverLendsItsIdToAnEmptyHeadId) {
 TEST_F(ImportRunTest, AnUnmappedIdColumnStillGivesAnEmptyHeadIdItsValue) {
     const QStringList header = {QStringLiteral("اسم رب الأسرة"), QStringLiteral("هوية الزوجة"),
                                 QStringLiteral("رقم الهوية"), QStringLiteral("اسم الزوجة")};
-    const ExcelColumnMapping map = {{ImportField::headName, 0},
-                                    {ImportField::spouseId, 1},
-                                    {ImportField::spouseName, 3}};
+    const ExcelColumnMapping map = {
+        {ImportField::headName, 0}, {ImportField::spouseId, 1}, {ImportField::spouseName, 3}};
     const ExcelImportReport report =
         import(sheetFile({row({"أحمد", "700000002", "700000001", "فاطمة"})}, header),
                ExcelImportMode::upsert, map);
@@ -530,9 +521,8 @@ TEST_F(ImportRunTest, AnUpdateLeavesTheFieldsOfColumnsTheSheetLacks) {
     PersonDraft head = personDraft(QStringLiteral("أحمد"), QStringLiteral("300000001"), true);
     head.gender = QStringLiteral("ذكر");
     await(repo().savePerson(head, f));
-    const ExcelColumnMapping map = {{ImportField::headName, 0},
-                                    {ImportField::headId, 1},
-                                    {ImportField::familyNotes, 6}};
+    const ExcelColumnMapping map = {
+        {ImportField::headName, 0}, {ImportField::headId, 1}, {ImportField::familyNotes, 6}};
     const ExcelImportReport report =
         import(sheetFile({row({"أحمد محمد", "300000001"})}), ExcelImportMode::updateOnly, map);
     EXPECT_EQ(report.updated, 1);

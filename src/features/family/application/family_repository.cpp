@@ -699,9 +699,9 @@ QFuture<void> FamilyRepository::importFamilyBundlesBatch(
     });
 }
 
-QFuture<void> FamilyRepository::updateFamilyFromImport(const ImportFamilyBundle& bundle,
-                                                       qint64 familyId,
-                                                       const QSet<ImportField>& mappedFields) const {
+QFuture<void> FamilyRepository::updateFamilyFromImport(
+    const ImportFamilyBundle& bundle, qint64 familyId,
+    const QSet<ImportField>& mappedFields) const {
     const QString headId = normalizeDigits(bundle.family.headId);
     if (!isNationalId(headId)) {
         return ruleFailure<void>(kInvalidNationalId);

@@ -53,15 +53,24 @@ QStringList columnOptions(const QStringList& headerLabels) {
 // The fields in the order of the dialog.
 const QVector<ImportField>& dialogFields() {
     static const QVector<ImportField> fields = {
-        ImportField::headName,           ImportField::headId,
-        ImportField::phone,              ImportField::altPhone,
-        ImportField::headGender,         ImportField::headMaritalStatus,
-        ImportField::spouseName,         ImportField::spouseId,
-        ImportField::campName,           ImportField::membersCount,
-        ImportField::representativeName, ImportField::housingStatus,
-        ImportField::accommodationStatus, ImportField::workStatus,
-        ImportField::typeWork,           ImportField::preAddress,
-        ImportField::postAddress,        ImportField::familyNotes,
+        ImportField::headName,
+        ImportField::headId,
+        ImportField::phone,
+        ImportField::altPhone,
+        ImportField::headGender,
+        ImportField::headMaritalStatus,
+        ImportField::spouseName,
+        ImportField::spouseId,
+        ImportField::campName,
+        ImportField::membersCount,
+        ImportField::representativeName,
+        ImportField::housingStatus,
+        ImportField::accommodationStatus,
+        ImportField::workStatus,
+        ImportField::typeWork,
+        ImportField::preAddress,
+        ImportField::postAddress,
+        ImportField::familyNotes,
     };
     return fields;
 }
@@ -265,8 +274,8 @@ void ImportMappingDialog::_refreshChips() {
             line->setText(QStringLiteral("المربوط: ") + header);
             line->show();
         }
-        auto* chip = new Chip(info.label + QStringLiteral(" ← ") + header, Chip::Style::Tag,
-                              _chips);
+        auto* chip =
+            new Chip(info.label + QStringLiteral(" ← ") + header, Chip::Style::Tag, _chips);
         chip->setObjectName(QStringLiteral("importMappingChip_") + info.key);
         flow->addWidget(chip);
         any = true;

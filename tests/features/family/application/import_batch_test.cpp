@@ -9,18 +9,14 @@ namespace {
 
 const QString kNoFailure = QStringLiteral("<no failure>");
 
-// The import's 18 fields: a sheet that has a column for every one of them.
-const QSet<ImportField> kAllFields = {
-    ImportField::headName,      ImportField::headId,
-    ImportField::phone,         ImportField::altPhone,
-    ImportField::housingStatus, ImportField::accommodationStatus,
-    ImportField::workStatus,    ImportField::typeWork,
-    ImportField::campName,      ImportField::preAddress,
-    ImportField::postAddress,   ImportField::familyNotes,
-    ImportField::spouseName,    ImportField::spouseId,
-    ImportField::headGender,    ImportField::headMaritalStatus,
-    ImportField::membersCount,  ImportField::representativeName,
-};
+// A sheet that has a column for every one of the import's fields.
+const QSet<ImportField> kAllFields = [] {
+    QSet<ImportField> all;
+    for (const ImportFieldInfo& info : importFields()) {
+        all.insert(info.field);
+    }
+    return all;
+}();
 
 ImportFamilyBundle bundle(const QString& headId, std::optional<QString> spouseId = std::nullopt,
                           std::optional<qint64> membersCount = std::nullopt) {
@@ -612,24 +608,21 @@ TEST_P(UpdateMappedFields, ABlankCellKeepsTheStoredValueAndAGivenOneIsWritten) {
     EXPECT_EQ(persons(family_).first(), expectedHead) << "given";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachField, UpdateMappedFields,
-                         ::testing::Values(ImportField::headName, ImportField::phone,
-                                           ImportField::altPhone, ImportField::housingStatus,
-                                           ImportField::accommodationStatus,
-                                           ImportField::workStatus, ImportField::typeWork,
-                                           ImportField::campName, ImportField::representativeName,
-                                           ImportField::preAddress, ImportField::postAddress,
-                                           ImportField::familyNotes, ImportField::headGender,
-                                           ImportField::headMaritalStatus,
-                                           ImportField::membersCount));
+INSTANTIATE_TEST_SUITE_P(
+    EachField, UpdateMappedFields,
+    ::testing::Values(ImportField::headName, ImportField::phone, ImportField::altPhone,
+                      ImportField::housingStatus, ImportField::accommodationStatus,
+                      ImportField::workStatus, ImportField::typeWork, ImportField::campName,
+                      ImportField::representativeName, ImportField::preAddress,
+                      ImportField::postAddress, ImportField::familyNotes, ImportField::headGender,
+                      ImportField::headMaritalStatus, ImportField::membersCount));
 
 TEST_F(UpdateMappedFields, AMappedMembersCountIsWrittenAndAnUnmappedOneIgnored) {
     ImportFamilyBundle row = blankRow();
     row.family.membersCount = 9;
     await(repo().updateFamilyFromImport(row, family_, headFieldsAnd(ImportField::phone)));
     EXPECT_EQ(family(family_).membersCount, 6);
-    await(
-        repo().updateFamilyFromImport(row, family_, headFieldsAnd(ImportField::membersCount)));
+    await(repo().updateFamilyFromImport(row, family_, headFieldsAnd(ImportField::membersCount)));
     EXPECT_EQ(family(family_).membersCount, 9);
 }
 
