@@ -35,15 +35,31 @@ void ActionRunner::fail(QObject* owner, const QString& prefix,
     }
 }
 
-void ActionRunner::begin() {
-    if (running_++ == 0) {
+void ActionRunner::begin(Action action) {
+    const bool first = running_++ == 0;
+    const bool actionFirst = action.id_ != 0 && actionRuns_[action.id_]++ == 0;
+    if (first) {
         emit busyChanged(true);
+    }
+    if (actionFirst) {
+        emit actionBusyChanged(action, true);
     }
 }
 
 void ActionRunner::end(bool quiet) {
     if (running_ > 0 && --running_ == 0 && !quiet) {
         emit busyChanged(false);
+    }
+}
+
+void ActionRunner::end(Action action, bool quiet) {
+    const auto runs = actionRuns_.find(action.id_);
+    if (runs == actionRuns_.end() || --*runs > 0) {
+        return;
+    }
+    actionRuns_.erase(runs);
+    if (!quiet) {
+        emit actionBusyChanged(action, false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -18,6 +20,33 @@ namespace vasync {
 // "Exception: " that rule failures carry.
 enum class FailureForm { Whole, Message };
 
+namespace detail {
+
+template <class Body, class Args, std::size_t... I>
+constexpr bool takesLeading(std::index_sequence<I...>) {
+    return std::is_invocable_v<Body&, std::tuple_element_t<I, Args>...>;
+}
+
+template <class Body, class Args, std::size_t... I>
+void callWith(Body& body, Args& args, std::index_sequence<I...>) {
+    body(std::get<I>(args)...);
+}
+
+// Calls body with as many of the leading arguments as it takes.
+template <std::size_t N, class Body, class Args>
+void callWithLeading(Body& body, Args& args) {
+    if constexpr (takesLeading<Body, Args>(std::make_index_sequence<N>{})) {
+        callWith(body, args, std::make_index_sequence<N>{});
+    } else {
+        static_assert(N > 0, "the handler takes no leading run of the signal's arguments");
+        if constexpr (N > 0) {
+            callWithLeading<N - 1>(body, args);
+        }
+    }
+}
+
+}  // namespace detail
+
 // Runs the asynchronous actions of one screen behind one busy flag. Each action continues on
 // the UI thread once its future has finished, unless the widget that owns it is gone by then;
 // a failure of the future, or anything its success step throws, is shown through the sink,
@@ -26,6 +55,22 @@ enum class FailureForm { Whole, Message };
 class ActionRunner : public QObject {
     Q_OBJECT
   public:
+    // One of the screen's actions (an export, a start): the runs and guarded steps started
+    // under it share a busy flag of their own. The flag is set from the start of its first run
+    // until the steps of its last one have run, so a run that a success step starts under the
+    // same action keeps it set; it is cleared on every path, as the runner's flag is.
+    class Action {
+      public:
+        Action() = default;
+        bool operator==(const Action& other) const { return id_ == other.id_; }
+        bool operator!=(const Action& other) const { return id_ != other.id_; }
+
+      private:
+        friend class ActionRunner;
+        explicit Action(int id) : id_(id) {}
+        int id_ = 0;
+    };
+
     using ShowFailure = std::function<void(QObject* owner, const QString& text)>;
     // Words the line a failure is shown with, from the action's prefix, the failure's text
     // under the runner's form and the failure itself.
@@ -37,6 +82,22 @@ class ActionRunner : public QObject {
     bool isBusy() const { return running_ > 0; }
     FailureForm failureForm() const { return form_; }
 
+    // A new action of this runner, idle.
+    Action newAction() { return Action(++lastAction_); }
+    bool isBusy(Action action) const { return actionRuns_.value(action.id_) > 0; }
+    // Calls onChange(busy) on the context each time the action's flag changes; what it throws
+    // is shown as the context's failure.
+    template <class F>
+    QMetaObject::Connection onBusyChanged(Action action, QObject* context, F onChange) {
+        return connect(this, &ActionRunner::actionBusyChanged, context,
+                       [this, action, context, onChange = std::move(onChange)](
+                           ActionRunner::Action changed, bool busy) mutable {
+                           if (changed == action) {
+                               guard(context, [&] { onChange(busy); });
+                           }
+                       });
+    }
+
     // Without a wording the line is the prefix followed by the failure's text.
     void setFailureWording(WordFailure wording) { wording_ = std::move(wording); }
 
@@ -45,7 +106,14 @@ class ActionRunner : public QObject {
     template <class T, class Success>
     void run(const QFuture<T>& future, QObject* owner, Success onSuccess,
              const QString& failurePrefix = QString(), std::function<void()> onFailure = {}) {
-        runShowing(future, owner, std::move(onSuccess), failurePrefix, std::move(onFailure));
+        run(Action(), future, owner, std::move(onSuccess), failurePrefix, std::move(onFailure));
+    }
+    // As run, under the action's own flag too.
+    template <class T, class Success>
+    void run(Action action, const QFuture<T>& future, QObject* owner, Success onSuccess,
+             const QString& failurePrefix = QString(), std::function<void()> onFailure = {}) {
+        runShowing(action, future, owner, std::move(onSuccess), failurePrefix,
+                   std::move(onFailure));
     }
 
     // As run, for an action whose failure the screen does not show: onFailure runs instead.
@@ -53,7 +121,12 @@ class ActionRunner : public QObject {
     template <class T, class Success>
     void runQuietly(const QFuture<T>& future, QObject* owner, Success onSuccess,
                     std::function<void()> onFailure = {}) {
-        runShowing(future, owner, std::move(onSuccess), std::nullopt, std::move(onFailure));
+        runQuietly(Action(), future, owner, std::move(onSuccess), std::move(onFailure));
+    }
+    template <class T, class Success>
+    void runQuietly(Action action, const QFuture<T>& future, QObject* owner, Success onSuccess,
+                    std::function<void()> onFailure = {}) {
+        runShowing(action, future, owner, std::move(onSuccess), std::nullopt, std::move(onFailure));
     }
 
     // For an action whose every failure the screen reports in its own way: the failure of the
@@ -61,16 +134,60 @@ class ActionRunner : public QObject {
     // throws is shown. Without onFailure the failure is dropped.
     template <class T, class Success>
     void runHandled(const QFuture<T>& future, QObject* owner, Success onSuccess,
+                    std::function<void(std::exception_ptr)> onFailure) {
+        runHandled(Action(), future, owner, std::move(onSuccess), std::move(onFailure));
+    }
+    template <class T, class Success>
+    void runHandled(Action action, const QFuture<T>& future, QObject* owner, Success onSuccess,
                     std::function<void(std::exception_ptr)> onFailure);
 
     // Runs a handler's body now, showing what it throws as the owner's failure.
     template <class F>
     void guard(QObject* owner, F&& body, const QString& failurePrefix = QString()) {
+        const QPointer<ActionRunner> standing(this);
         try {
             std::forward<F>(body)();
         } catch (...) {
-            fail(owner, failurePrefix, std::current_exception());
+            // A body that closed the screen took the runner with it: nothing is left to show on.
+            if (standing) {
+                fail(owner, failurePrefix, std::current_exception());
+            }
         }
+    }
+    // As guard, with the action's flag set while the body runs.
+    template <class F>
+    void guard(Action action, QObject* owner, F&& body, const QString& failurePrefix = QString()) {
+        const QPointer<ActionRunner> standing(this);
+        begin(action);
+        guard(owner, std::forward<F>(body), failurePrefix);
+        if (standing) {
+            end(false);
+            end(action, false);
+        }
+    }
+
+    // A handler, for a connection or a callback, that runs body as guard does. It passes body
+    // the arguments it is called with, or as many of the leading ones as body takes; once the
+    // runner is gone it does nothing.
+    template <class Body>
+    auto guarded(QObject* owner, Body body, const QString& failurePrefix = QString()) {
+        return [runner = QPointer<ActionRunner>(this), owner, body = std::move(body),
+                failurePrefix](const auto&... args) mutable {
+            if (!runner) {
+                return;
+            }
+            auto held = std::forward_as_tuple(args...);
+            runner->guard(
+                owner, [&] { detail::callWithLeading<sizeof...(args)>(body, held); },
+                failurePrefix);
+        };
+    }
+
+    // Connects the sender's signal to a guarded handler of body on the owner.
+    template <class Sender, class Signal, class Body>
+    QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, QObject* owner,
+                                           Body body, const QString& failurePrefix = QString()) {
+        return connect(sender, signal, owner, guarded(owner, std::move(body), failurePrefix));
     }
 
     // Runs a handler's body now for a step whose failure is not shown; onFailure, when given,
@@ -115,6 +232,8 @@ class ActionRunner : public QObject {
 
   signals:
     void busyChanged(bool busy);
+    // One action's flag; onBusyChanged listens to one action.
+    void actionBusyChanged(vasync::ActionRunner::Action action, bool busy);
 
   private:
     struct Pending {
@@ -125,40 +244,48 @@ class ActionRunner : public QObject {
 
     // Without a failurePrefix the failure is not shown.
     template <class T, class Success>
-    void runShowing(const QFuture<T>& future, QObject* owner, Success onSuccess,
+    void runShowing(Action action, const QFuture<T>& future, QObject* owner, Success onSuccess,
                     std::optional<QString> failurePrefix, std::function<void()> onFailure);
-    // Holds the busy flag until the future has finished, then calls settle(owner, future) on
-    // this thread, unless the owner is gone by then.
+    // Holds the busy flags until the future has finished, then calls settle(owner, future) on
+    // this thread, unless the owner is gone by then; the action's flag stays set until settle
+    // has returned.
     template <class T, class Settle>
-    void follow(const QFuture<T>& future, QObject* owner, Settle settle);
+    void follow(Action action, const QFuture<T>& future, QObject* owner, Settle settle);
 
-    void begin();
-    // Ends one action; emits only while the runner's owner chain still stands.
+    void begin(Action action);
+    // Ends one run; emits only while the runner's owner chain still stands.
     void end(bool quiet);
+    void end(Action action, bool quiet);
     bool isTornDownWith(const QObject* owner) const;
 
     ShowFailure showFailure_;
     WordFailure wording_;
     FailureForm form_;
     int running_ = 0;
+    int lastAction_ = 0;
+    // Runs in flight per action, by its id; an action with none has no entry.
+    QHash<int, int> actionRuns_;
 };
 
 template <class T, class Settle>
-void ActionRunner::follow(const QFuture<T>& future, QObject* owner, Settle settle) {
+void ActionRunner::follow(Action action, const QFuture<T>& future, QObject* owner, Settle settle) {
     auto pending = std::make_shared<Pending>();
     QPointer<QObject> guardedOwner(owner);
-    begin();
+    begin(action);
     if (owner && owner != this) {
-        pending->ownerGone = connect(owner, &QObject::destroyed, this, [this, pending, owner] {
-            if (!pending->settled) {
-                pending->settled = true;
-                end(isTornDownWith(owner));
-            }
-        });
+        pending->ownerGone =
+            connect(owner, &QObject::destroyed, this, [this, pending, owner, action] {
+                if (!pending->settled) {
+                    pending->settled = true;
+                    const bool quiet = isTornDownWith(owner);
+                    end(quiet);
+                    end(action, quiet);
+                }
+            });
     }
     auto* watcher = new QFutureWatcher<T>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, pending, guardedOwner, settle = std::move(settle)]() mutable {
+            [this, action, watcher, pending, guardedOwner, settle = std::move(settle)]() mutable {
                 watcher->deleteLater();
                 if (pending->settled) {
                     return;
@@ -166,20 +293,24 @@ void ActionRunner::follow(const QFuture<T>& future, QObject* owner, Settle settl
                 pending->settled = true;
                 disconnect(pending->ownerGone);
                 end(false);
-                if (!guardedOwner) {
-                    return;
+                const QPointer<ActionRunner> standing(this);
+                if (guardedOwner) {
+                    settle(guardedOwner, watcher->future());
                 }
-                settle(guardedOwner, watcher->future());
+                // A step that closed the screen took the runner and its flags with it.
+                if (standing) {
+                    end(action, false);
+                }
             });
     watcher->setFuture(future);
 }
 
 template <class T, class Success>
-void ActionRunner::runShowing(const QFuture<T>& future, QObject* owner, Success onSuccess,
-                              std::optional<QString> failurePrefix,
+void ActionRunner::runShowing(Action action, const QFuture<T>& future, QObject* owner,
+                              Success onSuccess, std::optional<QString> failurePrefix,
                               std::function<void()> onFailure) {
     follow(
-        future, owner,
+        action, future, owner,
         [this, onSuccess = std::move(onSuccess), failurePrefix, onFailure = std::move(onFailure)](
             const QPointer<QObject>& standing, QFuture<T> done) mutable {
             bool succeeded = false;
@@ -195,6 +326,7 @@ void ActionRunner::runShowing(const QFuture<T>& future, QObject* owner, Success 
                     fail(standing, *failurePrefix, std::current_exception());
                 }
             }
+            const QPointer<ActionRunner> runner(this);
             try {
                 if (succeeded) {
                     if constexpr (std::is_void_v<T>) {
@@ -206,15 +338,18 @@ void ActionRunner::runShowing(const QFuture<T>& future, QObject* owner, Success 
                     onFailure();
                 }
             } catch (...) {
-                fail(standing, QString(), std::current_exception());
+                if (runner) {
+                    fail(standing, QString(), std::current_exception());
+                }
             }
         });
 }
 
 template <class T, class Success>
-void ActionRunner::runHandled(const QFuture<T>& future, QObject* owner, Success onSuccess,
+void ActionRunner::runHandled(Action action, const QFuture<T>& future, QObject* owner,
+                              Success onSuccess,
                               std::function<void(std::exception_ptr)> onFailure) {
-    follow(future, owner,
+    follow(action, future, owner,
            [this, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](
                const QPointer<QObject>& standing, QFuture<T> done) mutable {
                std::exception_ptr error;
@@ -232,10 +367,13 @@ void ActionRunner::runHandled(const QFuture<T>& future, QObject* owner, Success 
                if (!onFailure) {
                    return;
                }
+               const QPointer<ActionRunner> runner(this);
                try {
                    onFailure(error);
                } catch (...) {
-                   fail(standing, QString(), std::current_exception());
+                   if (runner) {
+                       fail(standing, QString(), std::current_exception());
+                   }
                }
            });
 }

@@ -300,3 +300,178 @@ TEST(ActionRunner, ASettledActionLeavesNoListenerOnItsOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+using Action = vasync::ActionRunner::Action;
+
+// One action's flag is set while its run is in flight and cleared on every path; another
+// action of the same runner keeps its own flag.
+TEST_P(ActionRunnerOutcomes, AnActionsFlagIsClearedOnEveryPathAndLeavesAnotherActionAlone) {
+    const Case& c = GetParam();
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    const Action deleting = runner->newAction();
+    const Action starting = runner->newAction();
+    ASSERT_NE(deleting, starting);
+    QList<bool> deleteChanges;
+    QList<bool> startChanges;
+    runner->onBusyChanged(deleting, &screen, [&](bool busy) { deleteChanges << busy; });
+    runner->onBusyChanged(starting, &screen, [&](bool busy) { startChanges << busy; });
+    auto* owner = new QObject(&screen);
+
+    QPromise<int> deletion;
+    deletion.start();
+    QPromise<int> start;
+    start.start();
+    bool succeeded = false;
+    bool failureStepRan = false;
+    runner->run(
+        deleting, deletion.future(), owner, [&](int value) { succeeded = value == 7; },
+        QStringLiteral("فشل الحذف: "), [&] { failureStepRan = true; });
+    runner->run(starting, start.future(), &screen, [](int) {});
+    EXPECT_TRUE(runner->isBusy(deleting));
+    EXPECT_TRUE(runner->isBusy(starting));
+
+    switch (c.outcome) {
+        case Outcome::Success:
+            deletion.addResult(7);
+            break;
+        case Outcome::Failure:
+            deletion.setException(std::make_exception_ptr(RuleLike(QStringLiteral("مرفوض"))));
+            break;
+        case Outcome::OwnerGone:
+            delete owner;
+            EXPECT_FALSE(runner->isBusy(deleting)) << "cleared as the owner goes";
+            deletion.addResult(7);
+            break;
+    }
+    deletion.finish();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy(deleting); }));
+    testsupport::drainEvents();
+    EXPECT_EQ(deleteChanges, (QList<bool>{true, false}));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(succeeded, c.succeeded);
+    EXPECT_EQ(failureStepRan, c.failureStepRan);
+    EXPECT_TRUE(runner->isBusy(starting)) << "the other action is still in flight";
+    EXPECT_TRUE(runner->isBusy());
+    EXPECT_EQ(startChanges, QList<bool>{true});
+
+    start.addResult(1);
+    start.finish();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy(starting); }));
+    EXPECT_EQ(startChanges, (QList<bool>{true, false}));
+    EXPECT_EQ(deleteChanges, (QList<bool>{true, false}));
+    EXPECT_FALSE(runner->isBusy());
+}
+
+// A run that a success step starts under the same action keeps the flag set: it is set once
+// and cleared once, after the last step; the quiet and handled runs count as well.
+TEST(ActionRunner, ARunStartedFromASuccessStepKeepsItsActionBusy) {
+    QObject screen;
+    auto* runner = new vasync::ActionRunner(&screen, [](QObject*, const QString&) {});
+    const Action exporting = runner->newAction();
+    QList<bool> changes;
+    QList<bool> seenInSteps;
+    runner->onBusyChanged(exporting, &screen, [&](bool busy) { changes << busy; });
+    QPromise<int> second;
+    second.start();
+    runner->runQuietly(exporting, QtFuture::makeReadyFuture(1), &screen, [&](int) {
+        seenInSteps << runner->isBusy(exporting);
+        runner->runHandled(
+            exporting, second.future(), &screen,
+            [&](int) { seenInSteps << runner->isBusy(exporting); }, {});
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seenInSteps.size() == 1; }));
+    testsupport::drainEvents();
+    EXPECT_TRUE(runner->isBusy(exporting));
+    second.addResult(2);
+    second.finish();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy(exporting); }));
+    EXPECT_EQ(seenInSteps, (QList<bool>{true, true}));
+    EXPECT_EQ(changes, (QList<bool>{true, false}));
+}
+
+// A guarded step under an action holds its flag while the body runs, and clears it when the
+// body throws, which is shown.
+TEST(ActionRunner, AGuardedStepHoldsItsActionWhileItsBodyRuns) {
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    const Action applying = runner->newAction();
+    QList<bool> changes;
+    runner->onBusyChanged(applying, &screen, [&](bool busy) { changes << busy; });
+    bool busyInBody = false;
+    runner->guard(applying, &screen, [&] { busyInBody = runner->isBusy(applying); });
+    runner->guard(
+        applying, &screen, [] { throw RuleLike(QStringLiteral("مرفوض")); },
+        QStringLiteral("خطأ: "));
+    EXPECT_TRUE(busyInBody);
+    EXPECT_FALSE(runner->isBusy(applying));
+    EXPECT_FALSE(runner->isBusy());
+    EXPECT_EQ(changes, (QList<bool>{true, false, true, false}));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("خطأ: مرفوض")});
+}
+
+// A listener of one action's flag that throws is shown, and the flag still clears.
+TEST(ActionRunner, AFlagListenerThatThrowsIsShown) {
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    const Action saving = runner->newAction();
+    runner->onBusyChanged(saving, &screen, [](bool busy) {
+        if (!busy) {
+            throw std::runtime_error("render failed");
+        }
+    });
+    runner->guard(saving, &screen, [] {});
+    EXPECT_FALSE(runner->isBusy(saving));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("render failed")});
+}
+
+class Emitter : public QObject {
+    Q_OBJECT
+  signals:
+    void picked(int index, const QString& name);
+    void pressed();
+};
+
+// The connect helper runs the body on each emission with the arguments it takes, shows what
+// it throws after the prefix, and does nothing once the runner is gone.
+TEST(ActionRunner, AGuardedConnectionPassesTheArgumentsItTakesAndShowsWhatItsBodyThrows) {
+    QObject screen;
+    QStringList shown;
+    auto* runner = new vasync::ActionRunner(
+        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+    Emitter sender;
+    QStringList ran;
+    runner->connectGuarded(&sender, &Emitter::picked, &screen, [&](int index, const QString& name) {
+        ran << QString::number(index) + name;
+    });
+    runner->connectGuarded(&sender, &Emitter::picked, &screen,
+                           [&](int index) { ran << QString::number(index * 10); });
+    runner->connectGuarded(&sender, &Emitter::picked, &screen, [&] { ran << QStringLiteral("-"); });
+    runner->connectGuarded(
+        &sender, &Emitter::pressed, &screen,
+        [] { throw RuleLike(QStringLiteral("مرفوض")); }, QStringLiteral("تعذّر الفتح: "));
+
+    emit sender.picked(2, QStringLiteral("ب"));
+    emit sender.pressed();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("2ب"), QStringLiteral("20"), QStringLiteral("-")}));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("تعذّر الفتح: مرفوض")});
+
+    std::function<void()> later = runner->guarded(&screen, [&] { ran << QStringLiteral("late"); });
+    delete runner;
+    later();
+    emit sender.pressed();
+    EXPECT_EQ(ran.size(), 3);
+    EXPECT_EQ(shown.size(), 1);
+}
+
+}  // namespace
+
+#include "action_runner_test.moc"

@@ -68,8 +68,8 @@ AboutScreen::AboutScreen(vprov::ProviderContainer& container, QWidget* parent)
 
     auto* appBar = new AppBar(QStringLiteral("عن التطبيق"), true, this);
     appBar->setObjectName(QStringLiteral("aboutAppBar"));
-    connect(appBar, &AppBar::backRequested, this,
-            [this] { _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); }); });
+    _actions->connectGuarded(appBar, &AppBar::backRequested, this,
+                             [this] { _container.read(appRouterProvider)->back(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

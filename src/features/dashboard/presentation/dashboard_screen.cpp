@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -28,6 +27,7 @@
 #include "src/core/widgets/progress_line.h"
 #include "src/core/widgets/screen_action_runner.h"
 #include "src/core/widgets/screen_update_prompt.h"
+#include "src/core/widgets/state_pages.h"
 #include "src/data/local/db/queries/dashboard_counts.h"
 #include "src/data/remote/firebase/firebase_providers.h"
 #include "src/features/dashboard/presentation/announcement_dialog.h"
@@ -196,9 +196,8 @@ DashboardScreen::DashboardScreen(vprov::ProviderContainer& container, bool embed
     if (!_embedded) {
         auto* appBar = new AppBar(QStringLiteral("لوحة التحكم"), true, this);
         appBar->setObjectName(QStringLiteral("dashboardAppBar"));
-        connect(appBar, &AppBar::backRequested, this, [this] {
-            _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
-        });
+        _actions->connectGuarded(appBar, &AppBar::backRequested, this,
+                                 [this] { _container.read(appRouterProvider)->back(); });
         layout->addWidget(appBar);
     }
     layout->addWidget(
@@ -251,9 +250,8 @@ QWidget* DashboardScreen::_hintCard() {
     row->setContentsMargins(12, 10, 12, 10);
     QPushButton* gotIt = roleButton(QStringLiteral("dashboardTabsHintDismiss"),
                                     QStringLiteral("فهمت"), ButtonRole::Text, frame);
-    connect(gotIt, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] { _dismissTabsHintCard(); });
-    });
+    _actions->connectGuarded(gotIt, &QPushButton::clicked, this,
+                             [this] { _dismissTabsHintCard(); });
     QLabel* text = arabicLine(QStringLiteral("dashboardTabsHintText"),
                               QStringLiteral("التبويبات بالأسفل: اللوحة، العائلات، توزيع المساعدات، الإعدادات."),
                               frame, 14);
@@ -267,12 +265,12 @@ QWidget* DashboardScreen::_hintCard() {
 }
 
 QWidget* DashboardScreen::_counters() {
-    _countersStack = new QStackedWidget(this);
+    _countersStack = new StatePages(StatePages::Sizing::TallestPage, this);
     _countersStack->setObjectName(QStringLiteral("dashboardCounters"));
     auto* loading = new ProgressLine(_countersStack);
     loading->setObjectName(QStringLiteral("dashboardCountersLoading"));
-    _countersError = textLabel(QStringLiteral("dashboardCountersError"), QString(), _countersStack);
-    _countersError->setAlignment(kArabicAlignment);
+    QLabel* error = textLabel(QStringLiteral("dashboardCountersError"), QString(), _countersStack);
+    error->setAlignment(kArabicAlignment);
     auto* tiles = new QWidget(_countersStack);
     auto* row = new QHBoxLayout(tiles);
     row->setContentsMargins(0, 0, 0, 0);
@@ -284,9 +282,9 @@ QWidget* DashboardScreen::_counters() {
                                &_personsValue, tiles));
     row->addWidget(counterTile(QStringLiteral("dashboardFamiliesTile"), QStringLiteral("العائلات"),
                                &_familiesValue, tiles));
-    _countersStack->addWidget(loading);
-    _countersStack->addWidget(_countersError);
-    _countersStack->addWidget(tiles);
+    _countersStack->setPage(StatePages::State::Loading, loading);
+    _countersStack->setPage(StatePages::State::Error, error);
+    _countersStack->setPage(StatePages::State::Content, tiles);
     return _countersStack;
 }
 
@@ -338,8 +336,7 @@ void DashboardScreen::_addFullWidthButtons(QVBoxLayout* column) {
         QPushButton* button =
             roleButton(QString::fromLatin1(entry.name), entry.text, entry.role, this);
         button->setText(rightToLeftLine(entry.text));
-        connect(button, &QPushButton::clicked, this,
-                [this, action = entry.action] { _actions->guard(this, action); });
+        _actions->connectGuarded(button, &QPushButton::clicked, this, entry.action);
         column->addWidget(button);
     }
 }
@@ -350,17 +347,16 @@ void DashboardScreen::_listenToCounts() {
         [this](const vasync::AsyncValue<DashboardCounts>&,
                const vasync::AsyncValue<DashboardCounts>& next) {
             if (next.hasError()) {
-                _countersError->setText(failureLine(QStringLiteral("تعذر قراءة الإحصائيات: "),
-                                                    vasync::failureText(next.error()),
-                                                    next.error()));
-                _countersStack->setCurrentWidget(_countersError);
+                _countersStack->showError(failureLine(QStringLiteral("تعذر قراءة الإحصائيات: "),
+                                                      vasync::failureText(next.error()),
+                                                      next.error()));
             } else if (next.hasValue()) {
                 _familiesValue->setText(QString::number(next.value().families));
                 _personsValue->setText(QString::number(next.value().persons));
                 _aidsValue->setText(QString::number(next.value().aids));
-                _countersStack->setCurrentIndex(2);
+                _countersStack->showState(StatePages::State::Content);
             } else {
-                _countersStack->setCurrentIndex(0);
+                _countersStack->showState(StatePages::State::Loading);
             }
         },
         true);
@@ -454,15 +450,13 @@ void DashboardScreen::_openQuickActionsSheet() {
     for (const auto& [name, text] : entries) {
         QPushButton* entry = sheet->addEntry(QString::fromLatin1(name), text);
         const bool newFamily = QLatin1String(name) == QLatin1String("quickActionNewFamily");
-        connect(entry, &QPushButton::clicked, this, [this, sheet, newFamily] {
+        _actions->connectGuarded(entry, &QPushButton::clicked, this, [this, sheet, newFamily] {
             sheet->close();
-            _actions->guard(this, [&] {
-                if (newFamily) {
-                    _push(QStringLiteral("/family/new"));
-                } else {
-                    _goSearch();
-                }
-            });
+            if (newFamily) {
+                _push(QStringLiteral("/family/new"));
+            } else {
+                _goSearch();
+            }
         });
     }
     sheet->open();

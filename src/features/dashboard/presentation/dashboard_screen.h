@@ -8,8 +8,8 @@
 #include "platform/providers/providers.h"
 
 class QLabel;
-class QStackedWidget;
 class ScreenActionRunner;
+class StatePages;
 
 // The first tab (embedded) and the "/dashboard" screen: live counters, the ways to the main
 // tasks, the one-time tabs hint, the operator's announcement once per id, an update check asked
@@ -56,8 +56,7 @@ class DashboardScreen : public QWidget {
     bool _embedded;
     ScreenActionRunner* _actions = nullptr;
     QWidget* _hint = nullptr;
-    QStackedWidget* _countersStack = nullptr;
-    QLabel* _countersError = nullptr;
+    StatePages* _countersStack = nullptr;
     QLabel* _familiesValue = nullptr;
     QLabel* _personsValue = nullptr;
     QLabel* _aidsValue = nullptr;

@@ -232,8 +232,8 @@ QWidget* DetailsPersonEditorDialog::_buildForm() {
     _calendarButton->setToolTip(QStringLiteral("اختيار التاريخ"));
     _calendarButton->setAutoRaise(true);
     _calendarButton->setCursor(Qt::PointingHandCursor);
-    connect(_calendarButton, &QToolButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _pickBirthDate(); }); });
+    _actions->connectGuarded(_calendarButton, &QToolButton::clicked, this,
+                             [this] { _pickBirthDate(); });
     auto* dateRow = new QHBoxLayout;
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->addWidget(_birthDate, 1);
@@ -365,8 +365,8 @@ QWidget* DetailsPersonEditorDialog::_healthCodeSelector(HealthKind kind, QWidget
 
     connect(widgets.has, &QCheckBox::toggled, this,
             [this, kind](bool on) { _change([&] { _form.setHasKind(kind, on); }); });
-    connect(pick, &QPushButton::clicked, this,
-            [this, kind] { _actions->guard(this, [&] { _openHealthSelectionDialog(kind); }); });
+    _actions->connectGuarded(pick, &QPushButton::clicked, this,
+                             [this, kind] { _openHealthSelectionDialog(kind); });
     return selector;
 }
 
@@ -440,10 +440,8 @@ void DetailsPersonEditorDialog::_pickBirthDate() {
     layout->setContentsMargins(16, 16, 16, 12);
     layout->addWidget(calendar);
     layout->addLayout(buttons.layout);
-    connect(dialog, &QDialog::accepted, this, [this, calendar] {
-        _actions->guard(this, [&] {
-            _birthDate->setText(calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
-        });
+    _actions->connectGuarded(dialog, &QDialog::accepted, this, [this, calendar] {
+        _birthDate->setText(calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
     });
     dialog->open();
 }

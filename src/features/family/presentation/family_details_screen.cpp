@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -121,8 +120,7 @@ FamilyDetailsScreen::FamilyDetailsScreen(vprov::ProviderContainer& container, qi
     // The loading and error pages have no title bar; Escape still leaves them.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this,
-            [this] { _actions->guard(this, [this] { _leave(); }); });
+    _actions->connectGuarded(escape, &QShortcut::activated, this, [this] { _leave(); });
 
     _setView(View::loading);
     _updateInfo();
@@ -131,40 +129,26 @@ FamilyDetailsScreen::FamilyDetailsScreen(vprov::ProviderContainer& container, qi
 
     // The lists keep what they showed when a re-run fails; the next write runs them again.
     const auto keepShown = [](const std::exception_ptr&) {};
-    QPointer<FamilyDetailsScreen> self(this);
+    const auto showMembers = [this](const QVector<Person>& persons) {
+        _members = persons;
+        _updateMembers();
+        _updateInfo();
+    };
+    const auto showCounts = [this](const QHash<qint64, PersonHealthCounts>& counts) {
+        _counts = counts;
+        _updateMembers();
+        _updateInfo();
+    };
+    const auto showAidHistory = [this](const QVector<AidHistoryItem>& items) {
+        _aidHistory = items;
+        _updateAidHistory();
+        _updateInfo();
+    };
     _membersSubscription = _repo->watchFamilyPersons(_familyId).listen(
-        [self](const QVector<Person>& persons) {
-            if (self) {
-                self->_actions->guard(self, [&] {
-                    self->_members = persons;
-                    self->_updateMembers();
-                    self->_updateInfo();
-                });
-            }
-        },
-        keepShown);
-    _countsSubscription = _watchHealthCounts().listen(
-        [self](const QHash<qint64, PersonHealthCounts>& counts) {
-            if (self) {
-                self->_actions->guard(self, [&] {
-                    self->_counts = counts;
-                    self->_updateMembers();
-                    self->_updateInfo();
-                });
-            }
-        },
-        keepShown);
-    _aidSubscription = _watchAidHistory().listen(
-        [self](const QVector<AidHistoryItem>& items) {
-            if (self) {
-                self->_actions->guard(self, [&] {
-                    self->_aidHistory = items;
-                    self->_updateAidHistory();
-                    self->_updateInfo();
-                });
-            }
-        },
-        keepShown);
+        _actions->guarded(this, showMembers), keepShown);
+    _countsSubscription =
+        _watchHealthCounts().listen(_actions->guarded(this, showCounts), keepShown);
+    _aidSubscription = _watchAidHistory().listen(_actions->guarded(this, showAidHistory), keepShown);
 }
 
 FamilyDetailsScreen::~FamilyDetailsScreen() = default;
@@ -220,8 +204,7 @@ QWidget* FamilyDetailsScreen::_buildContent() {
 
     auto* bar = new AppBar(kTitle, true, page);
     _backButton = bar->findChild<QWidget*>(QStringLiteral("appBarBack"));
-    connect(bar, &AppBar::backRequested, this,
-            [this] { _actions->guard(this, [this] { _leave(); }); });
+    _actions->connectGuarded(bar, &AppBar::backRequested, this, [this] { _leave(); });
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("familyDetailsBody"));
@@ -231,16 +214,13 @@ QWidget* FamilyDetailsScreen::_buildContent() {
 
     _editButton = roleButton(QStringLiteral("familyDetailsEditButton"), QStringLiteral("تحديث"),
                              ButtonRole::Tonal, body);
-    connect(_editButton, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] {
-            _container.read(appRouterProvider)
-                ->push(QStringLiteral("/family/%1/edit").arg(_familyId));
-        });
+    _actions->connectGuarded(_editButton, &QPushButton::clicked, this, [this] {
+        _container.read(appRouterProvider)->push(QStringLiteral("/family/%1/edit").arg(_familyId));
     });
     _deleteButton = roleButton(QStringLiteral("familyDetailsDeleteButton"), QStringLiteral("حذف"),
                                ButtonRole::Danger, body);
-    connect(_deleteButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _confirmDeleteFamily(); }); });
+    _actions->connectGuarded(_deleteButton, &QPushButton::clicked, this,
+                             [this] { _confirmDeleteFamily(); });
 
     // Read from the right: the heading, then its two actions.
     auto* headRow = new QHBoxLayout;
@@ -272,8 +252,8 @@ QWidget* FamilyDetailsScreen::_buildContent() {
     _addMemberButton = roleButton(QStringLiteral("familyDetailsAddMember"),
                                   QStringLiteral("إضافة فرد جديد"), ButtonRole::Filled, body);
     _addMemberButton->setIcon(appIcon(AppIcon::Add, appColors().onPrimary));
-    connect(_addMemberButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _openPersonDialog(); }); });
+    _actions->connectGuarded(_addMemberButton, &QPushButton::clicked, this,
+                             [this] { _openPersonDialog(); });
     column->addWidget(_addMemberButton);
 
     column->addSpacing(4);
@@ -378,10 +358,10 @@ QWidget* FamilyDetailsScreen::_memberCard(const Person& person, QWidget* parent)
         iconButton(QStringLiteral("memberEdit"), AppIcon::Edit, QStringLiteral("تعديل"), frame);
     auto* remove =
         iconButton(QStringLiteral("memberDelete"), AppIcon::Delete, QStringLiteral("حذف"), frame);
-    connect(edit, &QToolButton::clicked, this,
-            [this, person] { _actions->guard(this, [&] { _openPersonDialog(person); }); });
-    connect(remove, &QToolButton::clicked, this,
-            [this, person] { _actions->guard(this, [&] { _deletePerson(person); }); });
+    _actions->connectGuarded(edit, &QToolButton::clicked, this,
+                             [this, person] { _openPersonDialog(person); });
+    _actions->connectGuarded(remove, &QToolButton::clicked, this,
+                             [this, person] { _deletePerson(person); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     row->addWidget(edit, 0, Qt::AlignVCenter);
 

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QToolButton>
@@ -30,6 +29,7 @@
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/progress_line.h"
 #include "src/core/widgets/screen_action_runner.h"
+#include "src/core/widgets/state_pages.h"
 #include "src/data/local/db/queries/home_counters.h"
 #include "src/features/home/application/family_list_order.h"
 #include "src/features/home/presentation/family_list_rows.h"
@@ -50,7 +50,9 @@ FamilyListScreen::FamilyListScreen(vprov::ProviderContainer& container, bool emb
     : QWidget(parent),
       _container(container),
       _embedded(embedded),
-      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      _export(_actions->newAction()),
+      _smsStart(_actions->newAction()) {
     setObjectName(QStringLiteral("familyListScreen"));
     setAutoFillBackground(true);
 
@@ -142,18 +144,16 @@ void FamilyListScreen::_listenToProviders() {
         [this](const vasync::AsyncValue<HomeCounters>&,
                const vasync::AsyncValue<HomeCounters>& next) {
             if (next.hasError()) {
-                _countersError->setText(failureLine(QStringLiteral("تعذر تحميل الإحصائيات: "),
-                                                    vasync::failureText(next.error()),
-                                                    next.error()));
-                _counters->setCurrentWidget(_countersError);
+                _counters->showError(failureLine(QStringLiteral("تعذر تحميل الإحصائيات: "),
+                                                 vasync::failureText(next.error()), next.error()));
             } else if (next.hasValue()) {
                 _familyCount->setText(QStringLiteral("العائلات: ") +
                                       QString::number(next.value().familyCount));
                 _personCount->setText(QStringLiteral("الأشخاص: ") +
                                       QString::number(next.value().personCount));
-                _counters->setCurrentIndex(1);
+                _counters->showState(StatePages::State::Content);
             } else {
-                _counters->setCurrentIndex(0);
+                _counters->showState(StatePages::State::Loading);
             }
         },
         true);
@@ -185,9 +185,8 @@ QWidget* FamilyListScreen::_buildAppBar() {
         connect(button, &QToolButton::clicked, this, [this, location] { _push(location); });
         _appBar->addAction(button);
     }
-    connect(_appBar, &AppBar::backRequested, this, [this] {
-        _actions->guard(this, [this] { _container.read(appRouterProvider)->pop(); });
-    });
+    _actions->connectGuarded(_appBar, &AppBar::backRequested, this,
+                             [this] { _container.read(appRouterProvider)->pop(); });
     return _appBar;
 }
 
@@ -229,14 +228,12 @@ QWidget* FamilyListScreen::_buildBody() {
     actions->setSpacing(8);
     _clearButton = roleButton(QStringLiteral("familyListClearButton"), QString(),
                               ButtonRole::Outlined, _actionRow);
-    connect(_clearButton, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] {
-            if (_selectionMode && _selectedVisibleCount() > 0) {
-                _clearSelection();
-            } else {
-                _clearFilters();
-            }
-        });
+    _actions->connectGuarded(_clearButton, &QPushButton::clicked, this, [this] {
+        if (_selectionMode && _selectedVisibleCount() > 0) {
+            _clearSelection();
+        } else {
+            _clearFilters();
+        }
     });
     _buildGroupActions(_actionRow);
     column->addWidget(_actionRow);
@@ -259,7 +256,7 @@ QWidget* FamilyListScreen::_buildCountersCard(QWidget* parent) {
     card->setObjectName(QStringLiteral("familyListCounters"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 12, 12, 12);
-    _counters = new QStackedWidget(card);
+    _counters = new StatePages(StatePages::Sizing::TallestPage, card);
 
     _countersLoading = new ProgressLine(_counters);
     _countersLoading->setObjectName(QStringLiteral("familyListCountersLoading"));
@@ -285,14 +282,14 @@ QWidget* FamilyListScreen::_buildCountersCard(QWidget* parent) {
     row->addWidget(divider);
     row->addWidget(_familyCount, 1);
 
-    _countersError =
+    QLabel* error =
         plainLabel(QStringLiteral("familyListCountersError"), _counters, Qt::AlignCenter);
-    _countersError->setWordWrap(true);
-    _countersError->setLayoutDirection(Qt::RightToLeft);
+    error->setWordWrap(true);
+    error->setLayoutDirection(Qt::RightToLeft);
 
-    _counters->addWidget(loadingBox);
-    _counters->addWidget(values);
-    _counters->addWidget(_countersError);
+    _counters->setPage(StatePages::State::Loading, loadingBox);
+    _counters->setPage(StatePages::State::Content, values);
+    _counters->setPage(StatePages::State::Error, error);
     _counters->setFixedHeight(40);
     layout->addWidget(_counters);
     return card;
@@ -379,7 +376,7 @@ QWidget* FamilyListScreen::_buildButtonsRow(QWidget* parent) {
 }
 
 QWidget* FamilyListScreen::_buildResultArea(QWidget* parent) {
-    _resultState = new QStackedWidget(parent);
+    _resultState = new StatePages(StatePages::Sizing::TallestPage, parent);
     _resultState->setObjectName(QStringLiteral("familyListResult"));
 
     auto* loading = new QWidget(_resultState);
@@ -389,10 +386,10 @@ QWidget* FamilyListScreen::_buildResultArea(QWidget* parent) {
     loadingLayout->addWidget(_resultLoading, 0, Qt::AlignHCenter | Qt::AlignTop);
     loadingLayout->addStretch();
 
-    _resultError = plainLabel(QStringLiteral("familyListError"), _resultState,
-                              Qt::AlignHCenter | Qt::AlignTop);
-    _resultError->setWordWrap(true);
-    _resultError->setLayoutDirection(Qt::RightToLeft);
+    QLabel* error = plainLabel(QStringLiteral("familyListError"), _resultState,
+                               Qt::AlignHCenter | Qt::AlignTop);
+    error->setWordWrap(true);
+    error->setLayoutDirection(Qt::RightToLeft);
 
     auto* data = new QWidget(_resultState);
     auto* dataLayout = new QVBoxLayout(data);
@@ -404,8 +401,8 @@ QWidget* FamilyListScreen::_buildResultArea(QWidget* parent) {
     _noResults->setText(QStringLiteral("لا توجد نتائج مطابقة."));
     _familiesList = new FamilyListRows(_scrollController, data);
     connect(_familiesList, &FamilyListRows::tapped, this, &FamilyListScreen::_onCardTapped);
-    connect(_familiesList, &FamilyListRows::longPressed, this,
-            [this](qint64 id) { _actions->guard(this, [this, id] { _toggleSelection(id); }); });
+    _actions->connectGuarded(_familiesList, &FamilyListRows::longPressed, this,
+                             [this](qint64 id) { _toggleSelection(id); });
     _moreSpinner = new BusySpinner(24, data);
     _moreSpinner->setObjectName(QStringLiteral("familyListMoreSpinner"));
     dataLayout->addWidget(_countLine);
@@ -414,9 +411,9 @@ QWidget* FamilyListScreen::_buildResultArea(QWidget* parent) {
     dataLayout->addWidget(_moreSpinner, 0, Qt::AlignHCenter);
     dataLayout->addStretch();
 
-    _resultState->addWidget(loading);
-    _resultState->addWidget(_resultError);
-    _resultState->addWidget(data);
+    _resultState->setPage(StatePages::State::Loading, loading);
+    _resultState->setPage(StatePages::State::Error, error);
+    _resultState->setPage(StatePages::State::Content, data);
     return _resultState;
 }
 
@@ -483,9 +480,8 @@ void FamilyListScreen::_listenToResult() {
             },
             true);
     } catch (...) {
-        _resultError->setText(
+        _resultState->showError(
             _actions->failureLineOf(QStringLiteral("خطأ بالفلترة: "), std::current_exception()));
-        _resultState->setCurrentWidget(_resultError);
     }
 }
 
@@ -495,15 +491,14 @@ void FamilyListScreen::_onResult(const vasync::AsyncValue<QVector<FamilyWithFilt
             _hasResult = false;
             _result.clear();
             _order.clear();
-            _resultError->setText(failureLine(QStringLiteral("خطأ بالفلترة: "),
-                                              vasync::failureText(value.error()), value.error()));
-            _resultState->setCurrentWidget(_resultError);
+            _resultState->showError(failureLine(QStringLiteral("خطأ بالفلترة: "),
+                                                vasync::failureText(value.error()), value.error()));
             _updateActionRow();
             return;
         }
         if (!value.hasValue()) {
             _hasResult = false;
-            _resultState->setCurrentIndex(0);
+            _resultState->showState(StatePages::State::Loading);
             _updateActionRow();
             return;
         }
@@ -511,7 +506,7 @@ void FamilyListScreen::_onResult(const vasync::AsyncValue<QVector<FamilyWithFilt
         _retire(std::exchange(_result, value.value()));
         _order = _orderCache.order(_result);
         _pruneSelectionAgainstVisible(_result);
-        _resultState->setCurrentIndex(2);
+        _resultState->showState(StatePages::State::Content);
         _showRows();
     });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/async/action_runner.h"
 #include "platform/async/async_value.h"
 #include "platform/async/stream.h"
 #include "platform/providers/providers.h"
@@ -25,9 +26,9 @@ class ProgressLine;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class ScreenActionRunner;
 class SmsBatchController;
+class StatePages;
 class QToolButton;
 
 // The home of the register: camp header, live counters, the active filter's summary, the
@@ -60,8 +61,8 @@ class FamilyListScreen : public QWidget {
     void setDebounceInterval(int ms) { _debounce.setInterval(ms); }
     void setLongPressDelay(int ms);
 
-    bool exporting() const { return _exporting; }
-    bool smsStarting() const { return _smsStarting; }
+    bool exporting() const;
+    bool smsStarting() const;
     const QList<SmsExcludedRecipient>& lastExcluded() const { return _lastExcluded; }
 
   protected:
@@ -120,6 +121,8 @@ class FamilyListScreen : public QWidget {
     const bool _embedded;
     // Shows what a handler throws, in its whole text form.
     ScreenActionRunner* _actions = nullptr;
+    const vasync::ActionRunner::Action _export;
+    const vasync::ActionRunner::Action _smsStart;
 
     QString _searchText;
     QString _query;
@@ -137,8 +140,6 @@ class FamilyListScreen : public QWidget {
     bool _hasResult = false;
     bool _rangeClampPending = false;
     std::optional<QString> _summary;
-    bool _exporting = false;
-    bool _smsStarting = false;
     QList<SmsExcludedRecipient> _lastExcluded;
     std::optional<SmsBatchSnapshot> _smsSnapshot;
 
@@ -152,10 +153,9 @@ class FamilyListScreen : public QWidget {
     AppBar* _appBar = nullptr;
     QScrollArea* _scrollController = nullptr;
     QLabel* _campHeader = nullptr;
-    QStackedWidget* _counters = nullptr;
+    StatePages* _counters = nullptr;
     QLabel* _familyCount = nullptr;
     QLabel* _personCount = nullptr;
-    QLabel* _countersError = nullptr;
     ProgressLine* _countersLoading = nullptr;
     QWidget* _filterBox = nullptr;
     QLabel* _filterText = nullptr;
@@ -168,9 +168,8 @@ class FamilyListScreen : public QWidget {
     QPushButton* _smsButton = nullptr;
     QWidget* _smsProgressSlot = nullptr;
     SmsProgressCard* _smsProgressCard = nullptr;
-    QStackedWidget* _resultState = nullptr;
+    StatePages* _resultState = nullptr;
     BusySpinner* _resultLoading = nullptr;
-    QLabel* _resultError = nullptr;
     QLabel* _countLine = nullptr;
     QLabel* _noResults = nullptr;
     FamilyListRows* _familiesList = nullptr;

@@ -202,9 +202,8 @@ QWidget* FamilyListScreen::_buildSmsButton(QWidget* parent) {
     _smsButton = roleButton(QStringLiteral("familyListSmsButton"),
                             QStringLiteral("إرسال رسالة للجميع"), ButtonRole::Filled, parent);
     _smsButton->setIcon(appIcon(AppIcon::Sms, appColors().onPrimary));
-    connect(_smsButton, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] { _openSmsDialog(_smsSnapshot, _shownFamilies()); });
-    });
+    _actions->connectGuarded(_smsButton, &QPushButton::clicked, this,
+                             [this] { _openSmsDialog(_smsSnapshot, _shownFamilies()); });
     return _smsButton;
 }
 
@@ -215,16 +214,25 @@ void FamilyListScreen::_buildGroupActions(QWidget* actionRow) {
                    QStringLiteral("إرسالهم لتلقي المساعدة"), ButtonRole::Outlined, actionRow);
     _exportButton = roleButton(QStringLiteral("familyListExportButton"), QString(),
                                ButtonRole::Outlined, actionRow);
-    connect(_sendToAidButton, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] { _sendScopeToAid(_shownFamilies()); });
-    });
-    connect(_exportButton, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] { _exportVisible(_shownFamilies()); });
-    });
+    _actions->connectGuarded(_sendToAidButton, &QPushButton::clicked, this,
+                             [this] { _sendScopeToAid(_shownFamilies()); });
+    _actions->connectGuarded(_exportButton, &QPushButton::clicked, this,
+                             [this] { _exportVisible(_shownFamilies()); });
     layout->addWidget(_sendToAidButton, 1);
     layout->addStretch();
     layout->addWidget(_clearButton);
     layout->addWidget(_exportButton);
+    for (const vasync::ActionRunner::Action action : {_export, _smsStart}) {
+        _actions->onBusyChanged(action, this, [this](bool) { _updateActionRow(); });
+    }
+}
+
+bool FamilyListScreen::exporting() const {
+    return _actions->isBusy(_export);
+}
+
+bool FamilyListScreen::smsStarting() const {
+    return _actions->isBusy(_smsStart);
 }
 
 void FamilyListScreen::_updateGroupActions(bool filtered, bool selected, int k) {
@@ -241,7 +249,7 @@ void FamilyListScreen::_updateGroupActions(bool filtered, bool selected, int k) 
     } else {
         _smsButton->setText(QStringLiteral("إرسال رسالة للجميع"));
     }
-    _smsButton->setEnabled(!_smsStarting);
+    _smsButton->setEnabled(!smsStarting());
 
     const bool groupShown = (filtered && n > 0) || selected;
     _sendToAidButton->setVisible(groupShown);
@@ -250,7 +258,7 @@ void FamilyListScreen::_updateGroupActions(bool filtered, bool selected, int k) 
                                           QStringLiteral(")")
                                     : QStringLiteral("تصدير (") + QString::number(n) +
                                           QStringLiteral(")"));
-    _exportButton->setEnabled(!_exporting);
+    _exportButton->setEnabled(!exporting());
 }
 
 // --- the SMS progress card ------------------------------------------------------------------
@@ -283,14 +291,12 @@ void FamilyListScreen::_showSmsProgress() {
     }
     if (!_smsProgressCard) {
         _smsProgressCard = new SmsProgressCard(
-            _smsProgressSlot, [this] { _actions->guard(this, [this] { _cancelSmsBatch(); }); },
-            [this] {
-                _actions->guard(this, [this] {
-                    if (_smsSnapshot) {
-                        _showExcludedSmsItemsDialog(*_smsSnapshot);
-                    }
-                });
-            });
+            _smsProgressSlot, _actions->guarded(this, [this] { _cancelSmsBatch(); }),
+            _actions->guarded(this, [this] {
+                if (_smsSnapshot) {
+                    _showExcludedSmsItemsDialog(*_smsSnapshot);
+                }
+            }));
         _smsProgressSlot->layout()->addWidget(_smsProgressCard);
     }
     _smsProgressCard->show(*_smsSnapshot, hasLeftOut);
@@ -360,19 +366,17 @@ void FamilyListScreen::_openSmsDialog(const std::optional<SmsBatchSnapshot>& sna
         MessageBar::show(this, QStringLiteral("يوجد إرسال جارٍ الآن. انتظر انتهاءه أو ألغِه."));
         return;
     }
-    QPointer<FamilyListScreen> self(this);
-    _askSmsMessage(this, [self, families](std::optional<QString> text) {
-        if (!self || !text) {
-            return;
-        }
-        self->_actions->guard(self, [&] {
-            if (text->isEmpty()) {
-                MessageBar::show(self, QStringLiteral("الرسالة فارغة!"));
-                return;
-            }
-            self->_confirmAndStartBulkSms(*text, families);
-        });
-    });
+    _askSmsMessage(this,
+                   _actions->guarded(this, [this, families](const std::optional<QString>& text) {
+                       if (!text) {
+                           return;
+                       }
+                       if (text->isEmpty()) {
+                           MessageBar::show(this, QStringLiteral("الرسالة فارغة!"));
+                           return;
+                       }
+                       _confirmAndStartBulkSms(*text, families);
+                   }));
 }
 
 void FamilyListScreen::_confirmAndStartBulkSms(const QString& message,
@@ -421,17 +425,11 @@ void FamilyListScreen::_confirmSmsPlan(const std::shared_ptr<SmsBatchController>
 
 void FamilyListScreen::_startSmsBatch(const std::shared_ptr<SmsBatchController>& controller,
                                       const QString& message, const SmsBatchPlan& plan) {
-    _smsStarting = true;
-    _updateActionRow();
-    const auto finish = [this] {
-        _smsStarting = false;
-        _updateActionRow();
-    };
     _actions->run(
+        _smsStart,
         vasync::futureFrom([&] { return controller->startBatch(2500, message, plan.numbers); }),
         this,
-        [this, plan, finish](const SmsStartResult& result) {
-            const auto done = qScopeGuard(finish);
+        [this, plan](const SmsStartResult& result) {
             _actions->guard(
                 this,
                 [&] {
@@ -446,7 +444,7 @@ void FamilyListScreen::_startSmsBatch(const std::shared_ptr<SmsBatchController>&
                 },
                 QStringLiteral("تعذّر البدء: "));
         },
-        QStringLiteral("تعذّر البدء: "), finish);
+        QStringLiteral("تعذّر البدء: "));
 }
 
 // --- export and the aid hand-over -----------------------------------------------------------
@@ -457,16 +455,10 @@ void FamilyListScreen::_exportVisible(const QVector<Family>& families) {
         MessageBar::show(this, QStringLiteral("لا توجد بيانات لتصديرها."));
         return;
     }
-    _exporting = true;
-    _updateActionRow();
-    const auto finish = [this] {
-        _exporting = false;
-        _updateActionRow();
-    };
     const QString failurePrefix = QStringLiteral("فشل التصدير: ");
     const QVector<qint64> familyIds(ids.begin(), ids.end());
     _actions->run(
-        vasync::futureFrom([&] {
+        _export, vasync::futureFrom([&] {
             const FilterStateModelPtr model = _container.read(filterStateProvider);
             return model && model->hasPersonFilters()
                        ? _container.read(filterQueriesProvider)
@@ -477,27 +469,26 @@ void FamilyListScreen::_exportVisible(const QVector<Family>& families) {
                        : QtFuture::makeReadyFuture(std::optional<FilterMatchesByFamily>());
         }),
         this,
-        [this, familyIds, finish,
-         failurePrefix](const std::optional<FilterMatchesByFamily>& found) {
-            _actions->run(vasync::futureFrom([&] {
-                              return _container.read(excelExportServiceProvider)
-                                  ->saveExportWithPicker(this, familyIds, std::nullopt, found);
-                          }),
-                          this,
-                          [this, finish, failurePrefix](const std::optional<QString>& saved) {
-                              const auto done = qScopeGuard(finish);
-                              _actions->guard(
-                                  this,
-                                  [&] {
-                                      MessageBar::show(
-                                          this, saved ? QStringLiteral("تم حفظ ملف التصدير بنجاح.")
-                                                      : QStringLiteral("تم إلغاء التصدير."));
-                                  },
-                                  failurePrefix);
-                          },
-                          failurePrefix, finish);
+        [this, familyIds, failurePrefix](const std::optional<FilterMatchesByFamily>& found) {
+            _actions->run(
+                _export, vasync::futureFrom([&] {
+                    return _container.read(excelExportServiceProvider)
+                        ->saveExportWithPicker(this, familyIds, std::nullopt, found);
+                }),
+                this,
+                [this, failurePrefix](const std::optional<QString>& saved) {
+                    _actions->guard(
+                        this,
+                        [&] {
+                            MessageBar::show(this, saved
+                                                       ? QStringLiteral("تم حفظ ملف التصدير بنجاح.")
+                                                       : QStringLiteral("تم إلغاء التصدير."));
+                        },
+                        failurePrefix);
+                },
+                failurePrefix);
         },
-        failurePrefix, finish);
+        failurePrefix);
 }
 
 void FamilyListScreen::_sendScopeToAid(const QVector<Family>& families) {

@@ -36,6 +36,7 @@ SettingsExportScreen::SettingsExportScreen(vprov::ProviderContainer& container, 
     : QWidget(parent),
       _container(container),
       _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      _exporting(_actions->newAction()),
       _mask(ExcelExportService::kFamilyColumnCount, true) {
     setObjectName(QStringLiteral("settingsExportScreen"));
 
@@ -67,22 +68,20 @@ SettingsExportScreen::SettingsExportScreen(vprov::ProviderContainer& container, 
                                          presetButtons[i].second, ButtonRole::Outlined, presets);
         flow->addWidget(button);
         _presets << button;
-        connect(button, &QPushButton::clicked, this, [this, i] {
-            _actions->guard(this, [this, i] {
-                switch (i) {
-                    case 0:
-                        _setAll(true);
-                        break;
-                    case 1:
-                        _setAll(false);
-                        break;
-                    case 2:
-                        _familyOnly();
-                        break;
-                    default:
-                        _membersOnly();
-                }
-            });
+        _actions->connectGuarded(button, &QPushButton::clicked, this, [this, i] {
+            switch (i) {
+                case 0:
+                    _setAll(true);
+                    break;
+                case 1:
+                    _setAll(false);
+                    break;
+                case 2:
+                    _familyOnly();
+                    break;
+                default:
+                    _membersOnly();
+            }
         });
     }
     column->addWidget(presets);
@@ -112,8 +111,7 @@ SettingsExportScreen::SettingsExportScreen(vprov::ProviderContainer& container, 
     _exportButton->setIcon(appIcon(AppIcon::ImportExport, palette().color(QPalette::Highlight)));
     _settingsFamilyExportCtaStyle(_exportButton);
     _exportButton->setProperty(MessageBar::kBottomBarProperty, true);
-    connect(_exportButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _export(); }); });
+    _actions->connectGuarded(_exportButton, &QPushButton::clicked, this, [this] { _export(); });
     _spinner = new BusySpinner(18, _exportButton);
     _spinner->hide();
 
@@ -128,15 +126,15 @@ SettingsExportScreen::SettingsExportScreen(vprov::ProviderContainer& container, 
     layout->setSpacing(0);
     auto* appBar = new AppBar(QStringLiteral("تصدير إلى Excel"), true, this);
     appBar->setObjectName(QStringLiteral("exportColumnsAppBar"));
-    connect(appBar, &AppBar::backRequested, this, [this] {
-        _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
-    });
+    _actions->connectGuarded(appBar, &AppBar::backRequested, this,
+                             [this] { _container.read(appRouterProvider)->back(); });
     layout->addWidget(appBar);
     layout->addWidget(
         centredScrollColumn(content, QStringLiteral("exportColumns"), QMargins(16, 0, 16, 0), this),
         1);
     layout->addWidget(foot);
     _render();
+    _actions->onBusyChanged(_exporting, this, [this](bool) { _render(); });
 }
 
 void SettingsExportScreen::_setAll(bool flag) {
@@ -167,42 +165,41 @@ void SettingsExportScreen::_setMask(QVector<bool> mask) {
     }
 }
 
+bool SettingsExportScreen::isBusy() const {
+    return _actions->isBusy(_exporting);
+}
+
 void SettingsExportScreen::_export() {
     // A second tap while the export runs does nothing.
-    if (_busy) {
+    if (isBusy()) {
         return;
     }
-    _busy = true;
-    _render();
-    const auto done = [this] {
-        _busy = false;
-        _render();
-    };
     _actions->run(
-        _container.read(excelExportServiceProvider)
-            ->saveExportWithPicker(this, std::nullopt, _mask, std::nullopt),
-        this,
-        [this, done](const std::optional<QString>& path) {
-            done();
+        _exporting, vasync::futureFrom([this] {
+            return _container.read(excelExportServiceProvider)
+                ->saveExportWithPicker(this, std::nullopt, _mask, std::nullopt);
+        }),
+        this, [this](const std::optional<QString>& path) {
             MessageBar::show(this, path ? QStringLiteral("تم حفظ الملف: ") + ltrIsolate(*path)
                                         : QStringLiteral("تم إلغاء التصدير."));
-        },
-        QString(), done);
+        });
 }
 
 void SettingsExportScreen::_render() {
+    const bool busy = isBusy();
     for (QPushButton* preset : _presets) {
-        preset->setEnabled(!_busy);
+        preset->setEnabled(!busy);
     }
     for (QCheckBox* row : _rows) {
-        row->setEnabled(!_busy);
+        row->setEnabled(!busy);
     }
-    _exportButton->setEnabled(!_busy);
-    _exportButton->setText(_busy ? QStringLiteral("جاري التصدير...")
-                                 : QStringLiteral("تصدير واختيار مكان الحفظ"));
-    _exportButton->setIcon(_busy ? QIcon() : appIcon(AppIcon::ImportExport, palette().color(QPalette::Highlight)));
-    _spinner->setVisible(_busy);
-    if (_busy) {
+    _exportButton->setEnabled(!busy);
+    _exportButton->setText(busy ? QStringLiteral("جاري التصدير...")
+                                : QStringLiteral("تصدير واختيار مكان الحفظ"));
+    _exportButton->setIcon(
+        busy ? QIcon() : appIcon(AppIcon::ImportExport, palette().color(QPalette::Highlight)));
+    _spinner->setVisible(busy);
+    if (busy) {
         const int x = _exportButton->width() / 2 - _exportButton->fontMetrics().horizontalAdvance(_exportButton->text()) / 2 - 28;
         _spinner->move(std::max(8, x), (_exportButton->height() - 18) / 2);
     }

@@ -4,6 +4,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include "platform/async/action_runner.h"
 #include "platform/providers/providers.h"
 
 class BusySpinner;
@@ -19,7 +20,7 @@ class SettingsExportScreen : public QWidget {
   public:
     explicit SettingsExportScreen(vprov::ProviderContainer& container, QWidget* parent = nullptr);
 
-    bool isBusy() const { return _busy; }
+    bool isBusy() const;
     const QVector<bool>& mask() const { return _mask; }
 
   private:
@@ -32,8 +33,8 @@ class SettingsExportScreen : public QWidget {
 
     vprov::ProviderContainer& _container;
     ScreenActionRunner* _actions = nullptr;
+    const vasync::ActionRunner::Action _exporting;
     QVector<bool> _mask;
-    bool _busy = false;
 
     QList<QPushButton*> _presets;
     QList<QCheckBox*> _rows;

@@ -434,7 +434,8 @@ SettingsImportExportScreen::SettingsImportExportScreen(vprov::ProviderContainer&
                                                        QWidget* parent)
     : QWidget(parent),
       _container(container),
-      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      _savingTemplate(_actions->newAction()) {
     setObjectName(QStringLiteral("settingsImportExportScreen"));
 
     auto* content = new QWidget;
@@ -452,17 +453,15 @@ SettingsImportExportScreen::SettingsImportExportScreen(vprov::ProviderContainer&
         QStringLiteral("importFileCard"), AppIcon::Upload, QStringLiteral("استيراد ملف Excel"),
         QStringLiteral("لديك ملف عائلات جاهز ") + ltrIsolate(QStringLiteral("(.xlsx)")) +
             QStringLiteral(" — سيتم ربط الأعمدة قبل البدء"), true, content);
-    connect(_templateCard, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] { _downloadImportTemplate(); });
-    });
-    connect(_importCard, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _importExcel(); }); });
+    _actions->connectGuarded(_templateCard, &QPushButton::clicked, this,
+                             [this] { _downloadImportTemplate(); });
+    _actions->connectGuarded(_importCard, &QPushButton::clicked, this, [this] { _importExcel(); });
     column->addWidget(_templateCard);
     column->addWidget(_importCard);
     _optionsButton = roleButton(QStringLiteral("importOptionsButton"),
                                 QStringLiteral("خيارات إضافية"), ButtonRole::Outlined, content);
-    connect(_optionsButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _showImportOptionsSheet(); }); });
+    _actions->connectGuarded(_optionsButton, &QPushButton::clicked, this,
+                             [this] { _showImportOptionsSheet(); });
     column->addWidget(_optionsButton, 0, Qt::AlignRight);
     column->addWidget(_progressBox());
     column->addWidget(_resultCard());
@@ -475,9 +474,8 @@ SettingsImportExportScreen::SettingsImportExportScreen(vprov::ProviderContainer&
     pageLayout->setSpacing(0);
     auto* appBar = new AppBar(QStringLiteral("الاستيراد"), true, _page);
     appBar->setObjectName(QStringLiteral("importExportAppBar"));
-    connect(appBar, &AppBar::backRequested, this, [this] {
-        _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
-    });
+    _actions->connectGuarded(appBar, &AppBar::backRequested, this,
+                             [this] { _container.read(appRouterProvider)->back(); });
     pageLayout->addWidget(appBar);
     pageLayout->addWidget(
         centredScrollColumn(content, QStringLiteral("importExport"), QMargins(16, 0, 16, 0), _page),
@@ -560,8 +558,8 @@ QWidget* SettingsImportExportScreen::_resultCard() {
     layout->addWidget(_resultLabel);
     _errorRowsButton = roleButton(QStringLiteral("importErrorRowsButton"), QString(),
                                   ButtonRole::Tonal, card);
-    connect(_errorRowsButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _exportErrorRowsToExcel(); }); });
+    _actions->connectGuarded(_errorRowsButton, &QPushButton::clicked, this,
+                             [this] { _exportErrorRowsToExcel(); });
     layout->addWidget(_errorRowsButton, 0, Qt::AlignRight);
     return card;
 }
@@ -860,14 +858,13 @@ void SettingsImportExportScreen::_exportErrorRowsToExcel() {
 
 void SettingsImportExportScreen::_downloadImportTemplate() {
     // One save dialog at a time.
-    if (_savingTemplate) {
+    if (_actions->isBusy(_savingTemplate)) {
         return;
     }
-    _savingTemplate = true;
     _actions->runHandled(
+        _savingTemplate,
         vasync::futureFrom([this] { return _service()->saveImportTemplateWithPicker(); }), this,
         [this](const std::optional<QString>& path) {
-            _savingTemplate = false;
             if (!path) {
                 return;
             }
@@ -876,7 +873,6 @@ void SettingsImportExportScreen::_downloadImportTemplate() {
                                           : QStringLiteral("تم تنزيل قالب الاستيراد."));
         },
         [this](const std::exception_ptr& error) {
-            _savingTemplate = false;
             _showError(QStringLiteral("تعذر حفظ القالب: "), error);
         });
 }
@@ -889,17 +885,17 @@ void SettingsImportExportScreen::_showImportOptionsSheet() {
     sheet->addEntry(QStringLiteral("importOptionsTemplate"), AppIcon::Download,
                     QStringLiteral("تنزيل النموذج الجاهز"),
                     QStringLiteral("قالب فارغ بالعناوين والاتجاه العربي"),
-                    [this] { _actions->guard(this, [this] { _downloadImportTemplate(); }); });
+                    _actions->guarded(this, [this] { _downloadImportTemplate(); }));
     sheet->addEntry(QStringLiteral("importOptionsImport"), AppIcon::Upload,
-                    QStringLiteral("استيراد ملف Excel"), QStringLiteral("اختيار ملف ") + ltrIsolate(QStringLiteral(".xlsx")) +
+                    QStringLiteral("استيراد ملف Excel"),
+                    QStringLiteral("اختيار ملف ") + ltrIsolate(QStringLiteral(".xlsx")) +
                         QStringLiteral(" من الجهاز"),
-                    [this] { _actions->guard(this, [this] { _importExcel(); }); });
+                    _actions->guarded(this, [this] { _importExcel(); }));
     if (const int errors = errorRowCount(_lastReport); errors > 0) {
-        sheet->addEntry(QStringLiteral("importOptionsErrorRows"), AppIcon::Table,
-                        QStringLiteral("تصدير صفوف الأخطاء (") + QString::number(errors) +
-                            QStringLiteral(")"),
-                        QString(),
-                        [this] { _actions->guard(this, [this] { _exportErrorRowsToExcel(); }); });
+        sheet->addEntry(
+            QStringLiteral("importOptionsErrorRows"), AppIcon::Table,
+            QStringLiteral("تصدير صفوف الأخطاء (") + QString::number(errors) + QStringLiteral(")"),
+            QString(), _actions->guarded(this, [this] { _exportErrorRowsToExcel(); }));
     }
     sheet->open();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/async/action_runner.h"
 #include "platform/providers/providers.h"
 #include "src/core/widgets/app_icons.h"
 #include "src/services/excel_import_service.h"
@@ -96,7 +97,7 @@ class SettingsImportExportScreen : public QWidget {
     QElapsedTimer _lastProgressShown;
     int _runId = 0;
     std::function<void()> _followUp;
-    bool _savingTemplate = false;
+    const vasync::ActionRunner::Action _savingTemplate;
 
     QWidget* _page = nullptr;
     ImportChoiceCard* _templateCard = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -30,7 +29,8 @@ OnboardingScreen::OnboardingScreen(vprov::ProviderContainer& container,
     : QWidget(parent),
       _container(container),
       _replayParameter(replayParameter),
-      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      _finishing(_actions->newAction()) {
     setObjectName(QStringLiteral("onboardingScreen"));
     setAutoFillBackground(true);
     QPalette background = palette();
@@ -89,8 +89,8 @@ QWidget* OnboardingScreen::_buildContent() {
     _title->setText(QStringLiteral("تطبيق Velmora"));
     _title->setAlignment(Qt::AlignCenter);
     setFontSize(_title, 22, QFont::Bold);
-    connect(_title, &LongPressLabel::longPressed, this,
-            [this] { _actions->guard(this, [this] { _setProfileFormShown(true); }); });
+    _actions->connectGuarded(_title, &LongPressLabel::longPressed, this,
+                             [this] { _setProfileFormShown(true); });
     headerLayout->addWidget(_title);
     _campLine = plainLabel(QStringLiteral("onboardingCampLine"), header, Qt::AlignCenter);
     _campLine->hide();
@@ -125,8 +125,9 @@ QWidget* OnboardingScreen::_buildContent() {
     _startButton = roleButton(QStringLiteral("onboardingStartButton"), QStringLiteral("ابدأ"),
                               ButtonRole::Filled, content);
     _startButton->setIcon(appIcon(AppIcon::ChevronLeft, appColors().onPrimary));
-    connect(_startButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _finish(); }); });
+    _actions->connectGuarded(_startButton, &QPushButton::clicked, this, [this] { _finish(); });
+    _actions->onBusyChanged(_finishing, this,
+                            [this](bool busy) { _startButton->setEnabled(!busy); });
     column->addWidget(_startButton);
     column->addStretch();
     return content;
@@ -138,9 +139,8 @@ void OnboardingScreen::showEvent(QShowEvent* event) {
         return;
     }
     _started = true;
-    QMetaObject::invokeMethod(
-        this, [this] { _actions->guard(this, [this] { _loadExisting(); }); },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, _actions->guarded(this, [this] { _loadExisting(); }),
+                              Qt::QueuedConnection);
 }
 
 // A profile that cannot be read is asked for again: the form shows with what the fields hold.
@@ -157,11 +157,11 @@ void OnboardingScreen::_loadExisting() {
             // After the next frame; the loading indicator stays until then.
             QMetaObject::invokeMethod(
                 this,
-                [this] {
-                    _actions->guard(this, [this] {
+                _actions->guarded(
+                    this,
+                    [this] {
                         _container.read(appRouterProvider)->go(QLatin1String(kNextLocation));
-                    });
-                },
+                    }),
                 Qt::QueuedConnection);
             return;
         }
@@ -178,19 +178,13 @@ void OnboardingScreen::_loadExisting() {
 }
 
 void OnboardingScreen::_finish() {
-    if (_busy) {
+    if (isBusy()) {
         return;
     }
-    _setBusy(true);
-    struct ClearBusy {
-        QPointer<OnboardingScreen> screen;
-        ~ClearBusy() {
-            if (screen) {
-                screen->_setBusy(false);
-            }
-        }
-    } clearBusy{this};
+    _actions->guard(_finishing, this, [this] { _saveAndGo(); });
+}
 
+void OnboardingScreen::_saveAndGo() {
     const QString camp = _camp->text().trimmed();
     const QString delegate = _delegate->text().trimmed();
     const QString typed = _mobile->text().trimmed();
@@ -222,9 +216,8 @@ void OnboardingScreen::_setProfileFormShown(bool shown) {
     _profileForm->setVisible(shown);
 }
 
-void OnboardingScreen::_setBusy(bool busy) {
-    _busy = busy;
-    _startButton->setEnabled(!busy);
+bool OnboardingScreen::isBusy() const {
+    return _actions->isBusy(_finishing);
 }
 
 void OnboardingScreen::_updateCampLine() {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "platform/async/action_runner.h"
 #include "platform/providers/providers.h"
 
 class LongPressLabel;
@@ -25,7 +26,7 @@ class OnboardingScreen : public QWidget {
                      QWidget* parent = nullptr);
 
     bool isLoading() const { return _loading; }
-    bool isBusy() const { return _busy; }
+    bool isBusy() const;
     bool isReplay() const { return _replay; }
     bool profileFormShown() const { return _profileFormShown; }
     ScreenActionRunner* actions() const { return _actions; }
@@ -36,16 +37,17 @@ class OnboardingScreen : public QWidget {
   private:
     void _loadExisting();
     void _finish();
+    void _saveAndGo();
     void _leaveReplay();
     void _setLoading(bool loading);
     void _setProfileFormShown(bool shown);
-    void _setBusy(bool busy);
     void _updateCampLine();
     QWidget* _buildContent();
 
     vprov::ProviderContainer& _container;
     QString _replayParameter;
     ScreenActionRunner* _actions = nullptr;
+    const vasync::ActionRunner::Action _finishing;
     QStackedWidget* _pages = nullptr;
     LongPressLabel* _title = nullptr;
     QLabel* _campLine = nullptr;
@@ -54,7 +56,6 @@ class OnboardingScreen : public QWidget {
     QLineEdit* _delegate = nullptr;
     QLineEdit* _mobile = nullptr;
     QPushButton* _startButton = nullptr;
-    bool _busy = false;
     bool _loading = true;
     bool _profileFormShown = false;
     bool _replay = false;

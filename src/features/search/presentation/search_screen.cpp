@@ -150,12 +150,16 @@ class BulkEdit {
 }  // namespace
 
 SearchScreen::SearchScreen(vprov::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container), _actions(new ScreenActionRunner(this)) {
+    : QWidget(parent),
+      _container(container),
+      _actions(new ScreenActionRunner(this)),
+      _applying(_actions->newAction()) {
     setObjectName(QStringLiteral("searchScreen"));
     setAutoFillBackground(true);
     _agePreview = kNoAgePreview;
     _ageCategory = kNoAgeCategory;
     _buildForm();
+    _actions->onBusyChanged(_applying, this, [this](bool) { _rebuild(); });
     {
         const BulkEdit bulk(_bulkEdit);
         _fillFromState(*_container.read(filterStateProvider));
@@ -238,8 +242,8 @@ QPushButton* SearchScreen::_presetButton(const QString& objectName, const QStrin
                                          QuickPreset preset, QWidget* parent) {
     QPushButton* button = roleButton(objectName, label, ButtonRole::Tonal, parent);
     _inTabChain(button);
-    connect(button, &QPushButton::clicked, this,
-            [this, preset] { _actions->guard(this, [&] { _applyQuickPreset(preset); }); });
+    _actions->connectGuarded(button, &QPushButton::clicked, this,
+                             [this, preset] { _applyQuickPreset(preset); });
     return button;
 }
 
@@ -250,12 +254,11 @@ KeepValueComboBox* SearchScreen::_selector(const QString& objectName, const QStr
         dropDown(objectName, options, KeepValueComboBox::Unlisted::Hold, parent);
     box->setPlaceholderText(QStringLiteral("اختر…"));
     box->setAccessibleName(label);
-    connect(box, &KeepValueComboBox::valueChosen, this, [this, controller](const QString& value) {
-        _actions->guard(this, [&] {
-            *controller = value;
-            _rebuild();
-        });
-    });
+    _actions->connectGuarded(box, &KeepValueComboBox::valueChosen, this,
+                             [this, controller](const QString& value) {
+                                 *controller = value;
+                                 _rebuild();
+                             });
     _selectors.append({box, controller});
     return _inTabChain(box);
 }
@@ -263,11 +266,9 @@ KeepValueComboBox* SearchScreen::_selector(const QString& objectName, const QStr
 QWidget* SearchScreen::_buildFamilySection() {
     _familySection = new SearchSectionCard(QStringLiteral("searchFamilySection"),
                                            QStringLiteral("العائلة"), true);
-    connect(_familySection, &SearchSectionCard::toggleRequested, this, [this] {
-        _actions->guard(this, [this] {
-            _familyOpen = !_familyOpen;
-            _rebuild();
-        });
+    _actions->connectGuarded(_familySection, &SearchSectionCard::toggleRequested, this, [this] {
+        _familyOpen = !_familyOpen;
+        _rebuild();
     });
     _inTabChain(_familySection->header());
     QWidget* card = _familySection;
@@ -311,11 +312,9 @@ QWidget* SearchScreen::_buildFamilySection() {
 QWidget* SearchScreen::_buildPersonsSection() {
     _personsSection = new SearchSectionCard(QStringLiteral("searchPersonsSection"),
                                             QStringLiteral("الأفراد"), true);
-    connect(_personsSection, &SearchSectionCard::toggleRequested, this, [this] {
-        _actions->guard(this, [this] {
-            _personsOpen = !_personsOpen;
-            _rebuild();
-        });
+    _actions->connectGuarded(_personsSection, &SearchSectionCard::toggleRequested, this, [this] {
+        _personsOpen = !_personsOpen;
+        _rebuild();
     });
     _inTabChain(_personsSection->header());
     QWidget* card = _personsSection;
@@ -331,8 +330,8 @@ QWidget* SearchScreen::_buildPersonsSection() {
         roleButton(QStringLiteral("searchRelationsButton"), QStringLiteral("اختيار الصلات"),
                    ButtonRole::Outlined, card);
     _inTabChain(relationsButton);
-    connect(relationsButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [&] { _openRelationPicker(); }); });
+    _actions->connectGuarded(relationsButton, &QPushButton::clicked, this,
+                             [this] { _openRelationPicker(); });
     body->addWidget(relationsButton, 0, kArabicAlignment);
     _relationsLine = textLabel(QStringLiteral("searchRelationsLine"), QString(), card);
     body->addWidget(_relationsLine);
@@ -414,11 +413,9 @@ QCheckBox* SearchScreen::_healthSwitch(const QString& objectName, const QString&
                                        QWidget* parent) {
     QCheckBox* box = tickBox(objectName, label, parent);
     box->setMinimumHeight(32);
-    connect(box, &QCheckBox::toggled, this, [this, flag](bool on) {
-        _actions->guard(this, [&] {
-            *flag = on;
-            _rebuild();
-        });
+    _actions->connectGuarded(box, &QCheckBox::toggled, this, [this, flag](bool on) {
+        *flag = on;
+        _rebuild();
     });
     _switches.append({box, flag});
     return _inTabChain(box);
@@ -427,11 +424,9 @@ QCheckBox* SearchScreen::_healthSwitch(const QString& objectName, const QString&
 QWidget* SearchScreen::_buildHealthSection() {
     _healthSection =
         new SearchSectionCard(QStringLiteral("searchHealthSection"), QStringLiteral("الصحة"), true);
-    connect(_healthSection, &SearchSectionCard::toggleRequested, this, [this] {
-        _actions->guard(this, [this] {
-            _healthOpen = !_healthOpen;
-            _rebuild();
-        });
+    _actions->connectGuarded(_healthSection, &SearchSectionCard::toggleRequested, this, [this] {
+        _healthOpen = !_healthOpen;
+        _rebuild();
     });
     _inTabChain(_healthSection->header());
     QWidget* card = _healthSection;
@@ -465,8 +460,8 @@ QWidget* SearchScreen::_buildHealthSection() {
         const QVector<HealthCodeName>* list = p.list;
         QStringList* chosen = p.chosen;
         const QString title = p.title;
-        connect(button, &QPushButton::clicked, this, [this, list, chosen, title] {
-            _actions->guard(this, [&] { _openHealthPicker(*list, chosen, title); });
+        _actions->connectGuarded(button, &QPushButton::clicked, this, [this, list, chosen, title] {
+            _openHealthPicker(*list, chosen, title);
         });
         body->addWidget(button, 0, kArabicAlignment);
         *p.button = button;
@@ -625,12 +620,13 @@ std::optional<FilterStateModel> SearchScreen::_buildDraftFilterModel(bool strict
 }
 
 void SearchScreen::_apply() {
-    if (_applying) {
+    if (_actions->isBusy(_applying)) {
         return;
     }
     QPointer<SearchScreen> self(this);
-    _actions->guard(this, [this, &self] {
-        _setApplying(true);
+    // Every path ends the apply, a failure on the way too: the buttons would otherwise stay
+    // disabled for good.
+    _actions->guard(_applying, this, [this, &self] {
         std::optional<FilterStateModel> model = _buildDraftFilterModel(true);
         if (!model) {
             return;
@@ -645,15 +641,10 @@ void SearchScreen::_apply() {
             _closeScreen();
         }
     });
-    // Every path ends the apply, a failure on the way too: the buttons would otherwise stay
-    // disabled for good.
-    if (self && _applying) {
-        _actions->guard(this, [this] { _setApplying(false); });
-    }
 }
 
 void SearchScreen::_clearAllAndApply() {
-    if (_applying) {
+    if (_actions->isBusy(_applying)) {
         return;
     }
     _actions->guard(this, [this] {
@@ -668,7 +659,7 @@ void SearchScreen::_clearAllAndApply() {
 }
 
 void SearchScreen::_clearFromAppBar() {
-    if (_applying) {
+    if (_actions->isBusy(_applying)) {
         return;
     }
     _actions->guard(this, [&] {
@@ -802,18 +793,16 @@ void SearchScreen::_openRelationPicker() {
     }
     auto* dialog = new SearchPickerDialog(QStringLiteral("العلاقة بربّ الأسرة"), names, ticks, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        _actions->guard(this, [&] {
-            const QList<bool> chosen = dialog->ticks();
-            const QStringList& names = relationOptions();
-            _relations.clear();
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                if (chosen.value(i)) {
-                    _relations.append(names.at(i));
-                }
+    _actions->connectGuarded(dialog, &QDialog::accepted, this, [this, dialog] {
+        const QList<bool> chosen = dialog->ticks();
+        const QStringList& names = relationOptions();
+        _relations.clear();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (chosen.value(i)) {
+                _relations.append(names.at(i));
             }
-            _rebuild();
-        });
+        }
+        _rebuild();
     });
     dialog->open();
 }
@@ -828,17 +817,15 @@ void SearchScreen::_openHealthPicker(const QVector<HealthCodeName>& list, QStrin
     }
     auto* dialog = new SearchPickerDialog(title, labels, ticks, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog, &list, chosen] {
-        _actions->guard(this, [&] {
-            const QList<bool> ticked = dialog->ticks();
-            chosen->clear();
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                if (ticked.value(i)) {
-                    chosen->append(list.at(i).code);
-                }
+    _actions->connectGuarded(dialog, &QDialog::accepted, this, [this, dialog, &list, chosen] {
+        const QList<bool> ticked = dialog->ticks();
+        chosen->clear();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (ticked.value(i)) {
+                chosen->append(list.at(i).code);
             }
-            _rebuild();
-        });
+        }
+        _rebuild();
     });
     dialog->open();
 }
@@ -874,16 +861,17 @@ void SearchScreen::_rebuild() {
     _warInjuryLine->setText(_selectedLabels(warInjuryCodes(), _warInjuryCodes).value_or(kNoTypes));
     _rebuildTags();
 
-    _applyButton->setEnabled(!_applying);
-    _applyButton->setText(_applying ? kApplying : kApply);
-    _applyButton->setIcon(_applying ? QIcon() : checkIcon(appColors().onPrimary));
+    const bool applying = _actions->isBusy(_applying);
+    _applyButton->setEnabled(!applying);
+    _applyButton->setText(applying ? kApplying : kApply);
+    _applyButton->setIcon(applying ? QIcon() : checkIcon(appColors().onPrimary));
     // Where the icon sits: at the leading side of the centred label.
     const int labelWidth = _applyButton->fontMetrics().horizontalAdvance(_applyButton->text());
     _applySpinner->move(std::max(4, (_applyButton->width() - labelWidth) / 2 - 26),
                         (_applyButton->height() - _applySpinner->height()) / 2);
-    _applySpinner->setVisible(_applying);
-    _appBarClearAll->setEnabled(!_applying);
-    _footClearAll->setEnabled(!_applying);
+    _applySpinner->setVisible(applying);
+    _appBarClearAll->setEnabled(!applying);
+    _footClearAll->setEnabled(!applying);
     _scheduleExpectedCount();
 }
 
@@ -943,11 +931,6 @@ void SearchScreen::_startExpectedCount() {
     } catch (...) {
         _expectedLine->setText(kCountFailed);
     }
-}
-
-void SearchScreen::_setApplying(bool applying) {
-    _applying = applying;
-    _rebuild();
 }
 
 void SearchScreen::keyPressEvent(QKeyEvent* event) {

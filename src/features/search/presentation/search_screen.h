@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "platform/async/action_runner.h"
 #include "platform/providers/providers.h"
 #include "src/core/register/health_codes.h"
 #include "src/data/local/models/filter_state_model.h"
@@ -106,7 +107,6 @@ class SearchScreen : public QWidget {
     void _rebuildTags();
     void _scheduleExpectedCount();
     void _startExpectedCount();
-    void _setApplying(bool applying);
     void _goBack();
     void _closeScreen();
     void _showMessage(const QString& text);
@@ -114,6 +114,8 @@ class SearchScreen : public QWidget {
     vprov::ProviderContainer& _container;
     // Shows what a handler throws, without the leading "Exception: ".
     ScreenActionRunner* _actions = nullptr;
+    // Applying the draft filter and closing the screen.
+    const vasync::ActionRunner::Action _applying;
 
     // The twenty form values: fifteen text fields and the chosen options of five selectors.
     QLineEdit* _membersMin = nullptr;
@@ -152,7 +154,6 @@ class SearchScreen : public QWidget {
     bool _hasDisease = false;
     bool _hasDisability = false;
     bool _hasWarInjury = false;
-    bool _applying = false;
     QString _agePreview;
     QString _ageCategory;
 

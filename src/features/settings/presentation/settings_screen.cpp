@@ -135,8 +135,8 @@ SettingsScreen::SettingsScreen(vprov::ProviderContainer& container, bool embedde
     if (!_embedded) {
         auto* appBar = new AppBar(QStringLiteral("الإعدادات"), true, this);
         appBar->setObjectName(QStringLiteral("settingsAppBar"));
-        connect(appBar, &AppBar::backRequested, this,
-                [this] { _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); }); });
+        _actions->connectGuarded(appBar, &AppBar::backRequested, this,
+                                 [this] { _container.read(appRouterProvider)->back(); });
         layout->addWidget(appBar);
     }
     layout->addWidget(
@@ -163,8 +163,7 @@ QWidget* SettingsScreen::_profileSummaryCard() {
     _infoChip->setObjectName(QStringLiteral("settingsProfileMobile"));
     QToolButton* edit = iconButton(QStringLiteral("settingsProfileEdit"), AppIcon::Edit,
                                    QStringLiteral("تعديل البيانات"), frame);
-    connect(edit, &QToolButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _showProfileDialog(); }); });
+    _actions->connectGuarded(edit, &QToolButton::clicked, this, [this] { _showProfileDialog(); });
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);

@@ -6,7 +6,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -15,7 +14,6 @@
 #include "src/core/utils/bidi_text.h"
 #include "src/core/widgets/app_bar.h"
 #include "src/core/widgets/app_icons.h"
-#include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/card_frame.h"
 #include "src/core/widgets/centred_scroll_column.h"
 #include "src/core/widgets/elided_label.h"
@@ -24,6 +22,7 @@
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/progress_line.h"
 #include "src/core/widgets/screen_action_runner.h"
+#include "src/core/widgets/state_pages.h"
 #include "src/core/widgets/wheel_guard.h"
 #include "src/features/home/providers/filter_providers.h"
 #include "src/features/sms_batch/providers/sms_batch_providers.h"
@@ -47,25 +46,23 @@ QLabel* _line(const QString& objectName, const QString& text, QWidget* parent) {
 SmsBatchScreen::SmsBatchScreen(vprov::ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       _container(container),
-      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)) {
+      _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      _start(_actions->newAction()) {
     setObjectName(QStringLiteral("smsBatchScreen"));
 
     auto* appBar = new AppBar(kTitle, true, this);
     appBar->setObjectName(QStringLiteral("smsBatchAppBar"));
     connect(appBar, &AppBar::backRequested, this, &SmsBatchScreen::_goBack);
 
-    _state = new QStackedWidget(this);
-    auto* loadingPage = new QWidget(_state);
-    auto* loadingLayout = new QVBoxLayout(loadingPage);
-    _loading = new BusySpinner(32, loadingPage);
-    _loading->setObjectName(QStringLiteral("smsBatchLoading"));
-    loadingLayout->addWidget(_loading, 0, Qt::AlignCenter);
-    _error = plainLabel(QStringLiteral("smsBatchError"), _state, Qt::AlignCenter);
-    _error->setWordWrap(true);
-    _state->addWidget(loadingPage);
-    _state->addWidget(_error);
-    _state->addWidget(centredScrollColumn(_buildContent(), QStringLiteral("smsBatch"),
-                                          QMargins(16, 12, 16, 16), _state));
+    _state = new StatePages(StatePages::Sizing::TallestPage, this);
+    _state->setPage(StatePages::State::Loading,
+                    StatePages::spinnerPage(QStringLiteral("smsBatchLoading"), 32, _state));
+    QLabel* error = plainLabel(QStringLiteral("smsBatchError"), _state, Qt::AlignCenter);
+    error->setWordWrap(true);
+    _state->setPage(StatePages::State::Error, error);
+    _state->setPage(StatePages::State::Content,
+                    centredScrollColumn(_buildContent(), QStringLiteral("smsBatch"),
+                                        QMargins(16, 12, 16, 16), _state));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,8 +95,11 @@ SmsBatchScreen::SmsBatchScreen(vprov::ProviderContainer& container, QWidget* par
 }
 
 void SmsBatchScreen::_showError(const std::exception_ptr& error) {
-    _error->setText(QStringLiteral("خطأ: ") + vasync::failureText(error));
-    _state->setCurrentWidget(_error);
+    _state->showError(QStringLiteral("خطأ: ") + vasync::failureText(error));
+}
+
+bool SmsBatchScreen::starting() const {
+    return _actions->isBusy(_start);
 }
 
 SmsBatchScreen::~SmsBatchScreen() {
@@ -152,6 +152,7 @@ QWidget* SmsBatchScreen::_buildContent() {
     _cancelButton = roleButton(QStringLiteral("smsBatchCancel"), QStringLiteral("إلغاء"),
                                ButtonRole::Outlined, content);
     connect(_startButton, &QPushButton::clicked, this, [this] { _startSend(_recipients); });
+    _actions->onBusyChanged(_start, this, [this](bool busy) { _startButton->setEnabled(!busy); });
     connect(_cancelButton, &QPushButton::clicked, this, &SmsBatchScreen::_cancelSend);
     // Right to left: the start button stands at the right.
     buttons->addWidget(_cancelButton, 1);
@@ -198,26 +199,29 @@ QWidget* SmsBatchScreen::_buildScopeCard(QWidget* parent) {
 }
 
 void SmsBatchScreen::_onFamilies(const vasync::AsyncValue<QVector<Family>>& value) {
-    _actions->quietly([&] {
-        if (value.hasError()) {
-            _showError(value.error());
-            return;
-        }
-        if (!value.hasValue() || value.isLoading()) {
-            _state->setCurrentIndex(0);
-            return;
-        }
-        const QVector<Family>& families = *value.valueOrNull();
-        _recipients.clear();
-        _recipients.reserve(families.size());
-        for (const Family& family : families) {
-            _recipients.append({family.id, family.headName, family.phone, family.altPhone});
-        }
-        _scopeText->setText(
-            QStringLiteral("سيتم الإرسال لنتائج الفلترة المتقدمة الحالية فقط.\nالعائلات داخل النطاق: ") +
-            QString::number(families.size()));
-        _state->setCurrentIndex(2);
-    }, [this](const std::exception_ptr& error) { _showError(error); });
+    _actions->quietly(
+        [&] {
+            if (value.hasError()) {
+                _showError(value.error());
+                return;
+            }
+            if (!value.hasValue() || value.isLoading()) {
+                _state->showState(StatePages::State::Loading);
+                return;
+            }
+            const QVector<Family>& families = *value.valueOrNull();
+            _recipients.clear();
+            _recipients.reserve(families.size());
+            for (const Family& family : families) {
+                _recipients.append({family.id, family.headName, family.phone, family.altPhone});
+            }
+            _scopeText->setText(
+                QStringLiteral(
+                    "سيتم الإرسال لنتائج الفلترة المتقدمة الحالية فقط.\nالعائلات داخل النطاق: ") +
+                QString::number(families.size()));
+            _state->showState(StatePages::State::Content);
+        },
+        [this](const std::exception_ptr& error) { _showError(error); });
 }
 
 void SmsBatchScreen::_onSnapshot(const vasync::AsyncValue<SmsBatchSnapshot>& value) {
@@ -331,15 +335,9 @@ void SmsBatchScreen::_showExcluded() {
 // Starting and cancelling report no failure of their own: this platform answers every start
 // with its message, and a plan or a start that fails only gives the button back.
 void SmsBatchScreen::_startSend(const QList<SmsRecipientInput>& recipients) {
-    if (_starting) {
+    if (starting()) {
         return;
     }
-    _starting = true;
-    _startButton->setEnabled(false);
-    const auto finish = [this](const std::exception_ptr&) {
-        _starting = false;
-        _startButton->setEnabled(true);
-    };
     const QString message = _messageController->text();
     std::shared_ptr<SmsBatchController> controller;
     const QFuture<SmsBatchPlan> planned = vasync::futureFrom([&] {
@@ -347,19 +345,16 @@ void SmsBatchScreen::_startSend(const QList<SmsRecipientInput>& recipients) {
         return controller->buildPlan(recipients);
     });
     _actions->runHandled(
-        planned, this,
-        [this, controller, message, finish](const SmsBatchPlan& plan) {
+        _start, planned, this,
+        [this, controller, message](const SmsBatchPlan& plan) {
             _lastExcluded = plan.excluded;
             _showExcluded();
             _actions->runHandled(
-                controller->startBatch(_delayMs, message, plan.numbers), this,
-                [this, finish](const SmsStartResult& started) {
-                    MessageBar::show(this, started.message);
-                    finish({});
-                },
-                finish);
+                _start, controller->startBatch(_delayMs, message, plan.numbers), this,
+                [this](const SmsStartResult& started) { MessageBar::show(this, started.message); },
+                {});
         },
-        finish);
+        {});
 }
 
 void SmsBatchScreen::_cancelSend() {

@@ -6,20 +6,20 @@
 #include <exception>
 #include <memory>
 
+#include "platform/async/action_runner.h"
 #include "platform/async/async_value.h"
 #include "platform/async/stream.h"
 #include "platform/providers/providers.h"
 #include "src/data/local/db/records.h"
 #include "src/features/sms_batch/application/sms_batch_models.h"
 
-class BusySpinner;
 class GrowingTextEdit;
 class QLabel;
 class QPushButton;
 class QSlider;
-class QStackedWidget;
 class QVBoxLayout;
 class ScreenActionRunner;
+class StatePages;
 
 // The page of "/sms-batch": plans a bulk SMS to the heads of the families the current advanced
 // filter selects, shows the stored batch status, and lists who the last plan left out and why.
@@ -37,7 +37,7 @@ class SmsBatchScreen : public QWidget {
     ~SmsBatchScreen() override;
 
     int delayMs() const { return _delayMs; }
-    bool starting() const { return _starting; }
+    bool starting() const;
     const QList<SmsExcludedRecipient>& lastExcluded() const { return _lastExcluded; }
     ScreenActionRunner* actions() const { return _actions; }
 
@@ -57,18 +57,17 @@ class SmsBatchScreen : public QWidget {
 
     vprov::ProviderContainer& _container;
     ScreenActionRunner* _actions = nullptr;
+    // Planning and starting a batch, one at a time.
+    const vasync::ActionRunner::Action _start;
     GrowingTextEdit* _messageController = nullptr;
     int _delayMs = 2500;
-    bool _starting = false;
     QList<SmsExcludedRecipient> _lastExcluded;
 
     QList<SmsRecipientInput> _recipients;
     vasync::Subscription _familiesSub;
     vasync::Subscription _snapshotSub;
 
-    QStackedWidget* _state = nullptr;
-    BusySpinner* _loading = nullptr;
-    QLabel* _error = nullptr;
+    StatePages* _state = nullptr;
     QLabel* _scopeText = nullptr;
     QLabel* _delayLine = nullptr;
     QLabel* _delayLabel = nullptr;
