@@ -47,11 +47,12 @@ void callWithLeading(Body& body, Args& args) {
 
 }  // namespace detail
 
-// Runs the asynchronous actions of one screen behind one busy flag. Each action continues on
-// the UI thread once its future has finished, unless the widget that owns it is gone by then;
-// a failure of the future, or anything its success step throws, is shown through the sink,
-// the action's failure prefix before the text. The flag is set while any action runs and is
-// cleared on every path: success, failure, owner gone.
+// Runs the asynchronous actions of one screen behind one busy flag, and behind a flag of each
+// Action a run names. Each action continues on the UI thread once its future has finished,
+// unless the widget that owns it is gone by then; a failure of the future, or anything its
+// success step throws, is shown through the sink, the action's failure prefix before the text.
+// The flag is set while any action runs and is cleared on every path: success, failure, owner
+// gone.
 class ActionRunner : public QObject {
     Q_OBJECT
   public:
