@@ -60,12 +60,11 @@ TEST_P(StatePagesSwitching, ShowsOnePageAtATimeAndIsAsTallAsItsSizingSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, StatePagesSwitching,
-                         ::testing::Values(SizingCase{"tallest", Sizing::TallestPage,
-                                                      {40, 40, 40, 40}},
-                                           SizingCase{"shown", Sizing::ShownPage,
-                                                      {10, 20, 30, 40}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , StatePagesSwitching,
+    ::testing::Values(SizingCase{"tallest", Sizing::TallestPage, {40, 40, 40, 40}},
+                      SizingCase{"shown", Sizing::ShownPage, {10, 20, 30, 40}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The first page given stands until a state is chosen; a state without a page leaves the
 // shown page as it is; an error is told on the error page's label.
@@ -104,7 +103,8 @@ TEST(StatePages, TheFirstPageStandsAStateWithoutAPageChangesNothingAndAnErrorIsT
 TEST(StatePages, ASpinnerPageTurnsItsNamedSpinnerInItsMiddle) {
     QWidget host;
     auto* pages = new StatePages(Sizing::TallestPage, &host);
-    pages->setPage(State::Loading, StatePages::spinnerPage(QStringLiteral("loadingSpinner"), 32, pages));
+    pages->setPage(State::Loading,
+                   StatePages::spinnerPage(QStringLiteral("loadingSpinner"), 32, pages));
     host.resize(300, 200);
     host.show();
     auto* spinner = pages->findChild<BusySpinner*>(QStringLiteral("loadingSpinner"));

@@ -26,27 +26,22 @@ class RuleLike : public vasync::Failure {
     QString text() const override { return QStringLiteral("Exception: ") + message(); }
 };
 
-class ActionRunnerOutcomes : public ::testing::TestWithParam<Case> {};
+// A runner on a screen that keeps the lines it shows.
+class RunnerOnScreen {
+  protected:
+    QObject screen_;
+    QStringList shown_;
+    vasync::ActionRunner* runner_ = new vasync::ActionRunner(
+        &screen_, [this](QObject*, const QString& text) { shown_ << text; });
+};
 
-TEST_P(ActionRunnerOutcomes, ClearsTheBusyFlagAndShowsOnlyWhatItShould) {
-    const Case& c = GetParam();
-    QObject screen;
-    QStringList shown;
-    auto* runner = new vasync::ActionRunner(
-        &screen, [&shown](QObject*, const QString& text) { shown << text; });
-    QSignalSpy busy(runner, &vasync::ActionRunner::busyChanged);
-    auto* owner = new QObject(&screen);
+class ActionRunnerOutcomes : public RunnerOnScreen, public ::testing::TestWithParam<Case> {};
 
-    QPromise<int> promise;
-    promise.start();
-    bool succeeded = false;
-    bool failureStepRan = false;
-    runner->run(
-        promise.future(), owner, [&](int value) { succeeded = value == 7; },
-        QStringLiteral("فشل الحذف: "), [&] { failureStepRan = true; });
-    EXPECT_TRUE(runner->isBusy());
-
-    switch (c.outcome) {
+// Ends the run's promise as the outcome says: with 7, with a rule failure, or with 7 after its
+// owner has gone, checked by ownerGone in between.
+void settleAs(Outcome outcome, QPromise<int>& promise, QObject* owner,
+              const std::function<void()>& ownerGone) {
+    switch (outcome) {
         case Outcome::Success:
             promise.addResult(7);
             break;
@@ -55,15 +50,32 @@ TEST_P(ActionRunnerOutcomes, ClearsTheBusyFlagAndShowsOnlyWhatItShould) {
             break;
         case Outcome::OwnerGone:
             delete owner;
-            EXPECT_FALSE(runner->isBusy());
+            ownerGone();
             promise.addResult(7);
             break;
     }
     promise.finish();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !busy.isEmpty() && !runner->isBusy(); }));
+}
+
+TEST_P(ActionRunnerOutcomes, ClearsTheBusyFlagAndShowsOnlyWhatItShould) {
+    const Case& c = GetParam();
+    QSignalSpy busy(runner_, &vasync::ActionRunner::busyChanged);
+    auto* owner = new QObject(&screen_);
+
+    QPromise<int> promise;
+    promise.start();
+    bool succeeded = false;
+    bool failureStepRan = false;
+    runner_->run(
+        promise.future(), owner, [&](int value) { succeeded = value == 7; },
+        QStringLiteral("فشل الحذف: "), [&] { failureStepRan = true; });
+    EXPECT_TRUE(runner_->isBusy());
+
+    settleAs(c.outcome, promise, owner, [&] { EXPECT_FALSE(runner_->isBusy()); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !busy.isEmpty() && !runner_->isBusy(); }));
     testsupport::drainEvents();
 
-    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(shown_, c.shown);
     EXPECT_EQ(succeeded, c.succeeded);
     EXPECT_EQ(failureStepRan, c.failureStepRan);
     ASSERT_EQ(busy.size(), 2);
@@ -305,22 +317,20 @@ namespace {
 
 using Action = vasync::ActionRunner::Action;
 
+class ActionRunnerActions : public RunnerOnScreen, public ::testing::Test {};
+
 // One action's flag is set while its run is in flight and cleared on every path; another
 // action of the same runner keeps its own flag.
 TEST_P(ActionRunnerOutcomes, AnActionsFlagIsClearedOnEveryPathAndLeavesAnotherActionAlone) {
     const Case& c = GetParam();
-    QObject screen;
-    QStringList shown;
-    auto* runner = new vasync::ActionRunner(
-        &screen, [&shown](QObject*, const QString& text) { shown << text; });
-    const Action deleting = runner->newAction();
-    const Action starting = runner->newAction();
+    const Action deleting = runner_->newAction();
+    const Action starting = runner_->newAction();
     ASSERT_NE(deleting, starting);
     QList<bool> deleteChanges;
     QList<bool> startChanges;
-    runner->onBusyChanged(deleting, &screen, [&](bool busy) { deleteChanges << busy; });
-    runner->onBusyChanged(starting, &screen, [&](bool busy) { startChanges << busy; });
-    auto* owner = new QObject(&screen);
+    runner_->onBusyChanged(deleting, &screen_, [&](bool busy) { deleteChanges << busy; });
+    runner_->onBusyChanged(starting, &screen_, [&](bool busy) { startChanges << busy; });
+    auto* owner = new QObject(&screen_);
 
     QPromise<int> deletion;
     deletion.start();
@@ -328,109 +338,86 @@ TEST_P(ActionRunnerOutcomes, AnActionsFlagIsClearedOnEveryPathAndLeavesAnotherAc
     start.start();
     bool succeeded = false;
     bool failureStepRan = false;
-    runner->run(
+    runner_->run(
         deleting, deletion.future(), owner, [&](int value) { succeeded = value == 7; },
         QStringLiteral("فشل الحذف: "), [&] { failureStepRan = true; });
-    runner->run(starting, start.future(), &screen, [](int) {});
-    EXPECT_TRUE(runner->isBusy(deleting));
-    EXPECT_TRUE(runner->isBusy(starting));
+    runner_->run(starting, start.future(), &screen_, [](int) {});
+    EXPECT_TRUE(runner_->isBusy(deleting));
+    EXPECT_TRUE(runner_->isBusy(starting));
 
-    switch (c.outcome) {
-        case Outcome::Success:
-            deletion.addResult(7);
-            break;
-        case Outcome::Failure:
-            deletion.setException(std::make_exception_ptr(RuleLike(QStringLiteral("مرفوض"))));
-            break;
-        case Outcome::OwnerGone:
-            delete owner;
-            EXPECT_FALSE(runner->isBusy(deleting)) << "cleared as the owner goes";
-            deletion.addResult(7);
-            break;
-    }
-    deletion.finish();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy(deleting); }));
+    settleAs(c.outcome, deletion, owner,
+             [&] { EXPECT_FALSE(runner_->isBusy(deleting)) << "cleared as the owner goes"; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner_->isBusy(deleting); }));
     testsupport::drainEvents();
     EXPECT_EQ(deleteChanges, (QList<bool>{true, false}));
-    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(shown_, c.shown);
     EXPECT_EQ(succeeded, c.succeeded);
     EXPECT_EQ(failureStepRan, c.failureStepRan);
-    EXPECT_TRUE(runner->isBusy(starting)) << "the other action is still in flight";
-    EXPECT_TRUE(runner->isBusy());
+    EXPECT_TRUE(runner_->isBusy(starting)) << "the other action is still in flight";
+    EXPECT_TRUE(runner_->isBusy());
     EXPECT_EQ(startChanges, QList<bool>{true});
 
     start.addResult(1);
     start.finish();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy(starting); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner_->isBusy(starting); }));
     EXPECT_EQ(startChanges, (QList<bool>{true, false}));
     EXPECT_EQ(deleteChanges, (QList<bool>{true, false}));
-    EXPECT_FALSE(runner->isBusy());
+    EXPECT_FALSE(runner_->isBusy());
 }
 
 // A run that a success step starts under the same action keeps the flag set: it is set once
 // and cleared once, after the last step; the quiet and handled runs count as well.
-TEST(ActionRunner, ARunStartedFromASuccessStepKeepsItsActionBusy) {
-    QObject screen;
-    auto* runner = new vasync::ActionRunner(&screen, [](QObject*, const QString&) {});
-    const Action exporting = runner->newAction();
+TEST_F(ActionRunnerActions, ARunStartedFromASuccessStepKeepsItsActionBusy) {
+    const Action exporting = runner_->newAction();
     QList<bool> changes;
     QList<bool> seenInSteps;
-    runner->onBusyChanged(exporting, &screen, [&](bool busy) { changes << busy; });
+    runner_->onBusyChanged(exporting, &screen_, [&](bool busy) { changes << busy; });
     QPromise<int> second;
     second.start();
-    runner->runQuietly(exporting, QtFuture::makeReadyFuture(1), &screen, [&](int) {
-        seenInSteps << runner->isBusy(exporting);
-        runner->runHandled(
-            exporting, second.future(), &screen,
-            [&](int) { seenInSteps << runner->isBusy(exporting); }, {});
+    runner_->runQuietly(exporting, QtFuture::makeReadyFuture(1), &screen_, [&](int) {
+        seenInSteps << runner_->isBusy(exporting);
+        runner_->runHandled(exporting, second.future(), &screen_,
+                            [&](int) { seenInSteps << runner_->isBusy(exporting); }, {});
     });
     ASSERT_TRUE(testsupport::waitUntil([&] { return seenInSteps.size() == 1; }));
     testsupport::drainEvents();
-    EXPECT_TRUE(runner->isBusy(exporting));
+    EXPECT_TRUE(runner_->isBusy(exporting));
     second.addResult(2);
     second.finish();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner->isBusy(exporting); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !runner_->isBusy(exporting); }));
     EXPECT_EQ(seenInSteps, (QList<bool>{true, true}));
     EXPECT_EQ(changes, (QList<bool>{true, false}));
 }
 
 // A guarded step under an action holds its flag while the body runs, and clears it when the
 // body throws, which is shown.
-TEST(ActionRunner, AGuardedStepHoldsItsActionWhileItsBodyRuns) {
-    QObject screen;
-    QStringList shown;
-    auto* runner = new vasync::ActionRunner(
-        &screen, [&shown](QObject*, const QString& text) { shown << text; });
-    const Action applying = runner->newAction();
+TEST_F(ActionRunnerActions, AGuardedStepHoldsItsActionWhileItsBodyRuns) {
+    const Action applying = runner_->newAction();
     QList<bool> changes;
-    runner->onBusyChanged(applying, &screen, [&](bool busy) { changes << busy; });
+    runner_->onBusyChanged(applying, &screen_, [&](bool busy) { changes << busy; });
     bool busyInBody = false;
-    runner->guard(applying, &screen, [&] { busyInBody = runner->isBusy(applying); });
-    runner->guard(
-        applying, &screen, [] { throw RuleLike(QStringLiteral("مرفوض")); },
+    runner_->guard(applying, &screen_, [&] { busyInBody = runner_->isBusy(applying); });
+    runner_->guard(
+        applying, &screen_, [] { throw RuleLike(QStringLiteral("مرفوض")); },
         QStringLiteral("خطأ: "));
     EXPECT_TRUE(busyInBody);
-    EXPECT_FALSE(runner->isBusy(applying));
-    EXPECT_FALSE(runner->isBusy());
+    EXPECT_FALSE(runner_->isBusy(applying));
+    EXPECT_FALSE(runner_->isBusy());
     EXPECT_EQ(changes, (QList<bool>{true, false, true, false}));
-    EXPECT_EQ(shown, QStringList{QStringLiteral("خطأ: مرفوض")});
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("خطأ: مرفوض")});
 }
 
 // A listener of one action's flag that throws is shown, and the flag still clears.
-TEST(ActionRunner, AFlagListenerThatThrowsIsShown) {
-    QObject screen;
-    QStringList shown;
-    auto* runner = new vasync::ActionRunner(
-        &screen, [&shown](QObject*, const QString& text) { shown << text; });
-    const Action saving = runner->newAction();
-    runner->onBusyChanged(saving, &screen, [](bool busy) {
+TEST_F(ActionRunnerActions, AFlagListenerThatThrowsIsShown) {
+    const Action saving = runner_->newAction();
+    runner_->onBusyChanged(saving, &screen_, [](bool busy) {
         if (!busy) {
             throw std::runtime_error("render failed");
         }
     });
-    runner->guard(saving, &screen, [] {});
-    EXPECT_FALSE(runner->isBusy(saving));
-    EXPECT_EQ(shown, QStringList{QStringLiteral("render failed")});
+    runner_->guard(saving, &screen_, [] {});
+    EXPECT_FALSE(runner_->isBusy(saving));
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("render failed")});
 }
 
 class Emitter : public QObject {
@@ -442,34 +429,32 @@ class Emitter : public QObject {
 
 // The connect helper runs the body on each emission with the arguments it takes, shows what
 // it throws after the prefix, and does nothing once the runner is gone.
-TEST(ActionRunner, AGuardedConnectionPassesTheArgumentsItTakesAndShowsWhatItsBodyThrows) {
-    QObject screen;
-    QStringList shown;
-    auto* runner = new vasync::ActionRunner(
-        &screen, [&shown](QObject*, const QString& text) { shown << text; });
+TEST_F(ActionRunnerActions, AGuardedConnectionPassesTheArgumentsItTakesAndShowsWhatItsBodyThrows) {
     Emitter sender;
     QStringList ran;
-    runner->connectGuarded(&sender, &Emitter::picked, &screen, [&](int index, const QString& name) {
-        ran << QString::number(index) + name;
-    });
-    runner->connectGuarded(&sender, &Emitter::picked, &screen,
-                           [&](int index) { ran << QString::number(index * 10); });
-    runner->connectGuarded(&sender, &Emitter::picked, &screen, [&] { ran << QStringLiteral("-"); });
-    runner->connectGuarded(
-        &sender, &Emitter::pressed, &screen,
-        [] { throw RuleLike(QStringLiteral("مرفوض")); }, QStringLiteral("تعذّر الفتح: "));
+    runner_->connectGuarded(
+        &sender, &Emitter::picked, &screen_,
+        [&](int index, const QString& name) { ran << QString::number(index) + name; });
+    runner_->connectGuarded(&sender, &Emitter::picked, &screen_,
+                            [&](int index) { ran << QString::number(index * 10); });
+    runner_->connectGuarded(&sender, &Emitter::picked, &screen_,
+                            [&] { ran << QStringLiteral("-"); });
+    runner_->connectGuarded(
+        &sender, &Emitter::pressed, &screen_, [] { throw RuleLike(QStringLiteral("مرفوض")); },
+        QStringLiteral("تعذّر الفتح: "));
 
     emit sender.picked(2, QStringLiteral("ب"));
     emit sender.pressed();
     EXPECT_EQ(ran, (QStringList{QStringLiteral("2ب"), QStringLiteral("20"), QStringLiteral("-")}));
-    EXPECT_EQ(shown, QStringList{QStringLiteral("تعذّر الفتح: مرفوض")});
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("تعذّر الفتح: مرفوض")});
 
-    std::function<void()> later = runner->guarded(&screen, [&] { ran << QStringLiteral("late"); });
-    delete runner;
+    std::function<void()> later =
+        runner_->guarded(&screen_, [&] { ran << QStringLiteral("late"); });
+    delete runner_;
     later();
     emit sender.pressed();
     EXPECT_EQ(ran.size(), 3);
-    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown_.size(), 1);
 }
 
 }  // namespace

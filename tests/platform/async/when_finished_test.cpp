@@ -100,13 +100,12 @@ TEST(WhenFinished, AFailureTheHandlerLetsThroughIsLoggedWithItsText) {
     LogCapture capture;
     QObject context;
     int calls = 0;
-    vasync::whenFinished(
-        QtFuture::makeExceptionalFuture<int>(
-            std::make_exception_ptr(vasync::Failure(QStringLiteral("تعذر الحفظ")))),
-        &context, [&](QFuture<int> f) {
-            ++calls;
-            (void)f.result();
-        });
+    vasync::whenFinished(QtFuture::makeExceptionalFuture<int>(std::make_exception_ptr(
+                             vasync::Failure(QStringLiteral("تعذر الحفظ")))),
+                         &context, [&](QFuture<int> f) {
+                             ++calls;
+                             (void)f.result();
+                         });
     vasync::whenFinished(QtFuture::makeReadyFuture(3), &context, [&](QFuture<int> f) {
         ++calls;
         if (f.result() == 3) {
