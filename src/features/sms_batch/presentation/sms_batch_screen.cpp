@@ -199,29 +199,26 @@ QWidget* SmsBatchScreen::_buildScopeCard(QWidget* parent) {
 }
 
 void SmsBatchScreen::_onFamilies(const vasync::AsyncValue<QVector<Family>>& value) {
-    _actions->quietly(
-        [&] {
-            if (value.hasError()) {
-                _showError(value.error());
-                return;
-            }
-            if (!value.hasValue() || value.isLoading()) {
-                _state->showState(StatePages::State::Loading);
-                return;
-            }
-            const QVector<Family>& families = *value.valueOrNull();
-            _recipients.clear();
-            _recipients.reserve(families.size());
-            for (const Family& family : families) {
-                _recipients.append({family.id, family.headName, family.phone, family.altPhone});
-            }
-            _scopeText->setText(
-                QStringLiteral(
-                    "سيتم الإرسال لنتائج الفلترة المتقدمة الحالية فقط.\nالعائلات داخل النطاق: ") +
-                QString::number(families.size()));
-            _state->showState(StatePages::State::Content);
-        },
-        [this](const std::exception_ptr& error) { _showError(error); });
+    _actions->quietly([&] {
+        if (value.hasError()) {
+            _showError(value.error());
+            return;
+        }
+        if (!value.hasValue() || value.isLoading()) {
+            _state->showState(StatePages::State::Loading);
+            return;
+        }
+        const QVector<Family>& families = *value.valueOrNull();
+        _recipients.clear();
+        _recipients.reserve(families.size());
+        for (const Family& family : families) {
+            _recipients.append({family.id, family.headName, family.phone, family.altPhone});
+        }
+        _scopeText->setText(
+            QStringLiteral("سيتم الإرسال لنتائج الفلترة المتقدمة الحالية فقط.\nالعائلات داخل النطاق: ") +
+            QString::number(families.size()));
+        _state->showState(StatePages::State::Content);
+    }, [this](const std::exception_ptr& error) { _showError(error); });
 }
 
 void SmsBatchScreen::_onSnapshot(const vasync::AsyncValue<SmsBatchSnapshot>& value) {
