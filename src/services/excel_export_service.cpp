@@ -7,6 +7,7 @@
 #include "platform/sqlite/row_view.h"
 #include "platform/sqlite/session.h"
 #include "src/core/errors/rule_error.h"
+#include "src/core/utils/arabic_fold.h"
 #include "src/data/local/db/app_database.h"
 #include "src/data/local/db/queries/id_list_json.h"
 #include "src/services/excel_arabic_sheet_styles.h"
@@ -305,37 +306,9 @@ int ExcelExportService::_maxMatchesCount(const FilterMatchesByFamily& matches) {
     return most == 0 ? 1 : static_cast<int>(most);
 }
 
+// "زوجة", "الزوج" and "زوج/زوجة" alike.
 bool ExcelExportService::_isSpouseRelation(const std::optional<QString>& relation) {
-    const QString trimmed = text(relation).trimmed();
-    if (trimmed.isEmpty()) {
-        return false;
-    }
-    QString folded;
-    folded.reserve(trimmed.size());
-    for (QChar c : trimmed) {
-        switch (c.unicode()) {
-            case 0x0640:
-                continue;
-            case 0x0623:
-            case 0x0625:
-            case 0x0622:
-                c = QChar(0x0627);
-                break;
-            case 0x0629:
-                c = QChar(0x0647);
-                break;
-            default:
-                c = c.toLower();
-        }
-        const char16_t u = c.unicode();
-        if ((u >= 0x0621 && u <= 0x064A) || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
-            folded += c;
-        }
-    }
-    static const QStringList exact = {QStringLiteral("زوج"), QStringLiteral("زوجه"),
-                                      QStringLiteral("الزوج"), QStringLiteral("الزوجه"),
-                                      QStringLiteral("زوجزوجه")};
-    return exact.contains(folded) || folded.contains(QStringLiteral("زوج"));
+    return arabicLettersKey(text(relation)).contains(u"زوج");
 }
 
 template <class T>

@@ -1,12 +1,11 @@
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "src/core/utils/digits.h"
+#include "src/core/utils/arabic_fold.h"
 #include "src/services/excel_import_service.h"
 
 namespace {
@@ -125,27 +124,6 @@ QString ExcelImportService::_formatNumericCell(double value) {
     return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
 }
 
-QString ExcelImportService::_normalizeArabic(const QString& text) {
-    QString out = text;
-    out.replace(QChar(0x0623), QChar(0x0627))    // أ
-        .replace(QChar(0x0625), QChar(0x0627))   // إ
-        .replace(QChar(0x0622), QChar(0x0627))   // آ
-        .replace(QChar(0x0629), QChar(0x0647))   // ة
-        .replace(QChar(0x0624), QChar(0x0648))   // ؤ
-        .replace(QChar(0x0626), QChar(0x064A));  // ئ
-    return out;
-}
-
-QString ExcelImportService::_headerKey(const QString& text) {
-    static const QRegularExpression separators(
-        QStringLiteral("[\\s_\\-\\/\\.\\(\\)\\[\\]\\{\\}\\p{P}\\p{S}]+"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    QString key = _normalizeArabic(toAsciiDigits(text)).toLower();
-    key.remove(separators);
-    key.remove(QChar(0x0640));  // tatweel
-    return key;
-}
-
 bool ExcelImportService::_matchesHeaderKey(const QString& key, const QStringList& synonyms) {
     if (key.isEmpty() || _isLikelySerialColumn(key)) {
         return false;
@@ -208,7 +186,7 @@ std::optional<int> ExcelImportService::_bestHeadIdColumn(const QStringList& text
     std::optional<int> best;
     int bestScore = -(1 << 30);
     for (int column = 0; column < texts.size(); ++column) {
-        const QString key = _headerKey(texts.at(column));
+        const QString key = arabicHeaderKey(texts.at(column));
         if (!_matchesHeaderKey(key, headIdCandidates())) {
             continue;
         }
@@ -236,7 +214,7 @@ std::optional<int> ExcelImportService::_bestSpouseNameColumn(const QStringList& 
         if (headIdColumn == column) {
             continue;
         }
-        const QString key = _headerKey(texts.at(column));
+        const QString key = arabicHeaderKey(texts.at(column));
         if (!_matchesHeaderKey(key, spouseNameCandidates())) {
             continue;
         }
@@ -261,7 +239,7 @@ std::optional<int> ExcelImportService::_bestSpouseIdColumn(const QStringList& te
         if (headIdColumn == column) {
             continue;
         }
-        const QString key = _headerKey(texts.at(column));
+        const QString key = arabicHeaderKey(texts.at(column));
         if (!_matchesHeaderKey(key, spouseIdCandidates())) {
             continue;
         }
@@ -301,7 +279,7 @@ std::optional<int> ExcelImportService::_findBestHeaderCandidateRow(ExcelSheetRow
         bool phone = false;
         bool spouse = false;
         for (const auto& cell : row) {
-            const QString key = _headerKey(_cellText(cell));
+            const QString key = arabicHeaderKey(_cellText(cell));
             if (key.isEmpty()) {
                 continue;
             }
@@ -352,7 +330,7 @@ std::optional<ExcelImportService::DetectedHeader> ExcelImportService::_detectHea
         QHash<QString, QVector<int>> columnsOfKey;
         for (int column = 0; column < row.size(); ++column) {
             texts << _cellText(row.at(column));
-            const QString key = _headerKey(texts.last());
+            const QString key = arabicHeaderKey(texts.last());
             if (key.isEmpty()) {
                 continue;
             }
@@ -440,7 +418,7 @@ ExcelColumnMapping ExcelImportService::_suggestMapping(const QStringList& labels
     QStringList keys;
     keys.reserve(labels.size());
     for (const QString& label : labels) {
-        keys << _headerKey(label);
+        keys << arabicHeaderKey(label);
     }
     // Exact names first, then containment, each time the leftmost column.
     const auto firstColumn = [&](const QStringList& synonyms, auto&& eligible) -> int {
@@ -519,7 +497,7 @@ std::optional<int> ExcelImportService::_findColumnByHeaderKeys(const QStringList
     QVector<QPair<QString, int>> keyColumns;
     keyColumns.reserve(labels.size());
     for (int column = 0; column < labels.size(); ++column) {
-        keyColumns.append({_headerKey(labels.at(column)), column});
+        keyColumns.append({arabicHeaderKey(labels.at(column)), column});
     }
     return orNone(_findHeaderCol(keyColumns, keys));
 }

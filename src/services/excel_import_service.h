@@ -164,8 +164,6 @@ class ExcelImportService {
     };
     static QString _cellText(const std::optional<vxlsx::XlsxCell>& cell);
     static QString _formatNumericCell(double value);
-    static QString _normalizeArabic(const QString& text);
-    static QString _headerKey(const QString& text);
     static bool _matchesHeaderKey(const QString& key, const QStringList& synonyms);
     static bool _isLikelySerialColumn(const QString& key);
     static bool _isAltPhoneHeader(const QString& key);

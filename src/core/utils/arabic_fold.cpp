@@ -1,5 +1,7 @@
 #include "src/core/utils/arabic_fold.h"
 
+#include <QRegularExpression>
+
 #include "src/core/utils/digits.h"
 
 namespace {
@@ -94,6 +96,25 @@ const ArabicFolding kWordKey{
     .dropped = u"\u0640 -/",
 };
 
+const ArabicFolding kHeaderKey{
+    .yehHamza = true,
+    .wawHamza = true,
+    .asciiDigits = true,
+    .lowerCase = true,
+};
+
+const ArabicFolding kLettersKey{
+    .lowerCase = true,
+    // İ goes: lowered alone, as this key's characters first were, it stays İ and is not kept;
+    // lowered with the text it would become an "i" between the letters round it.
+    .dropped = u"\u0640\u0130",
+};
+
+bool isKeptLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0621 && u <= 0x064A) || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
+}
+
 }  // namespace
 
 QString arabicSearchKey(const QString& text) {
@@ -106,4 +127,22 @@ QString arabicOrderKey(const QString& text) {
 
 QString arabicWordKey(const QString& text) {
     return foldArabic(text, kWordKey);
+}
+
+QString arabicHeaderKey(const QString& text) {
+    static const QRegularExpression separators(
+        QStringLiteral("[\\s_\\-\\/\\.\\(\\)\\[\\]\\{\\}\\p{P}\\p{S}]+"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QString key = foldArabic(text, kHeaderKey);
+    key.remove(separators);
+    // ـ goes after the pattern, which leaves a text holding a lone surrogate half as it is: gone
+    // first, ـ could join two halves into a symbol the pattern would then remove.
+    key.remove(QChar(0x0640));
+    return key;
+}
+
+QString arabicLettersKey(const QString& text) {
+    QString key = foldArabic(text, kLettersKey);
+    key.removeIf([](QChar c) { return !isKeptLetter(c); });
+    return key;
 }

@@ -37,19 +37,23 @@ struct ArabicFolding {
 // The one folding routine of the register's Arabic keys.
 QString foldArabic(const QString& text, const ArabicFolding& how);
 
-// The three keys built on it. They differ on purpose, and the table test shows where:
+// The keys built on it. They differ on purpose, and the table test shows where:
 //
-//                      search key       order key          word key
-//   ends trimmed       yes              yes                no
-//   marks              go               go                 go
-//   ئ ى / ؤ            ي / و            ي / kept           ي / و
-//   ٱ ی ک, ء           ا ي ك, goes      kept               kept
-//   digits             ASCII            kept               ASCII
-//   case               lower            kept               lower
-//   white space        goes             runs of it one " " only " " goes
-//   also goes          ـ _ - / . and    nothing            ـ - /
-//                      U+180E U+200C
-//                      U+200F U+202A–C
+//                  search         order          word           header          letters
+//   ends trimmed   yes            yes            no             no              no
+//   marks          go             go             go             kept            go¹
+//   ئ ى / ؤ        ي / و          ي / kept       ي / و          ي, ى kept / و   kept
+//   ٱ ی ک, ء       ا ي ك, goes    kept           kept           kept            go¹, ء kept
+//   digits         ASCII          kept           ASCII          ASCII           only 0–9 kept¹
+//   case           lower          kept           lower          lower           lower, İ goes
+//   white space    goes           runs of it     only " " goes  goes (\s)       goes¹
+//                                 one " "
+//   also goes      ـ _ - / . and  nothing        ـ - /          every           ـ, and¹
+//                  U+180E U+200C                                punctuation
+//                  U+200F U+202A–C                              and symbol,
+//                                                               then ـ
+//
+//   ¹ The letters key keeps ء–ي, a–z and 0–9 alone, after lower case.
 
 // The aid list's search: a head's name or id number and the typed query, so that a query
 // matches however its letters, spacing, punctuation or digits were typed.
@@ -61,3 +65,9 @@ QString arabicOrderKey(const QString& text);
 // The search form's recognition of a relation or a marital state ("رب الأسرة", "زوج/زوجة")
 // however it was typed.
 QString arabicWordKey(const QString& text);
+
+// An import sheet's header, compared with the fields' header synonyms.
+QString arabicHeaderKey(const QString& text);
+
+// The export's recognition of the spouse among a family's members by the relation.
+QString arabicLettersKey(const QString& text);

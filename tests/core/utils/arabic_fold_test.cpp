@@ -68,47 +68,107 @@ TEST(ArabicWordKey, RecognisesARelationHoweverItWasTyped) {
     }
 }
 
-// Where the three keys part: each row changes one thing.
-TEST(ArabicFold, TheThreeKeysDifferOnlyWhereTheirCallersNeed) {
+TEST(ArabicHeaderKey, RecognisesAHeaderHoweverItWasTyped) {
+    const struct {
+        QString text;
+        QString key;
+    } cases[] = {
+        {QStringLiteral("اسم رب الأسرة"), QStringLiteral("اسمربالاسره")},
+        {QStringLiteral("رقم الهوية (ID)"), QStringLiteral("رقمالهويهid")},
+        {QStringLiteral("جوال ـ ٢"), QStringLiteral("جوال2")},
+        {QStringLiteral("رقم_هوية.الزوج/ة"), QStringLiteral("رقمهويهالزوجه")},
+        {QStringLiteral("المسؤول، الأسرة؛ *"), QStringLiteral("المسوولالاسره")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(arabicHeaderKey(c.text), c.key) << qPrintable(c.text);
+    }
+}
+
+TEST(ArabicLettersKey, KeepsTheLettersOfARelation) {
+    const struct {
+        QString text;
+        QString key;
+    } cases[] = {
+        {QStringLiteral("زوجـة"), QStringLiteral("زوجه")},
+        {QStringLiteral(" الزوجة "), QStringLiteral("الزوجه")},
+        {QStringLiteral("زوج/زوجة"), QStringLiteral("زوجزوجه")},
+        {QStringLiteral("زَوْجَة ١"), QStringLiteral("زوجه")},
+        {QStringLiteral("Zawja 2"), QStringLiteral("zawja2")},
+        {QStringLiteral("ز\u0130وج"), QStringLiteral("زوج")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(arabicLettersKey(c.text), c.key) << qPrintable(c.text);
+    }
+}
+
+QString codeUnits(std::initializer_list<char16_t> units) {
+    return QString(reinterpret_cast<const QChar*>(units.begin()), qsizetype(units.size()));
+}
+
+// Where the keys part: each row changes one thing.
+TEST(ArabicFold, TheKeysDifferOnlyWhereTheirCallersNeed) {
     const struct {
         const char* what;
         QString text;
         QString search;
         QString order;
         QString word;
+        QString header;
+        QString letters;
     } cases[] = {
         {"trim", QStringLiteral("\tعلي\t"), QStringLiteral("علي"), QStringLiteral("علي"),
-         QStringLiteral("\tعلي\t")},
+         QStringLiteral("\tعلي\t"), QStringLiteral("علي"), QStringLiteral("علي")},
         {"yeh forms", QStringLiteral("ئ ى"), QStringLiteral("يي"), QStringLiteral("ي ي"),
-         QStringLiteral("يي")},
+         QStringLiteral("يي"), QStringLiteral("يى"), QStringLiteral("ئى")},
         {"waw with hamza", QStringLiteral("ؤ"), QStringLiteral("و"), QStringLiteral("ؤ"),
-         QStringLiteral("و")},
+         QStringLiteral("و"), QStringLiteral("و"), QStringLiteral("ؤ")},
         {"other forms and the lone hamza", QStringLiteral("ٱ ی ک ء"), QStringLiteral("ايك"),
-         QStringLiteral("ٱ ی ک ء"), QStringLiteral("ٱیکء")},
+         QStringLiteral("ٱ ی ک ء"), QStringLiteral("ٱیکء"), QStringLiteral("ٱیکء"),
+         QStringLiteral("ء")},
         {"digits", QStringLiteral("٤٥۶"), QStringLiteral("456"), QStringLiteral("٤٥۶"),
-         QStringLiteral("456")},
+         QStringLiteral("456"), QStringLiteral("456"), QString()},
         {"case", QStringLiteral("ABC"), QStringLiteral("abc"), QStringLiteral("ABC"),
-         QStringLiteral("abc")},
+         QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("abc")},
+        {"İ lowered with the text", QStringLiteral("\u0130"), QStringLiteral("i\u0307"),
+         QStringLiteral("\u0130"), QStringLiteral("i\u0307"), QStringLiteral("i\u0307"), QString()},
+        {"Latin beyond a to z", QStringLiteral("éa"), QStringLiteral("éa"), QStringLiteral("éa"),
+         QStringLiteral("éa"), QStringLiteral("éa"), QStringLiteral("a")},
         {"white space", QStringLiteral("عبد \tالله"), QStringLiteral("عبدالله"),
-         QStringLiteral("عبد الله"), QStringLiteral("عبد\tالله")},
+         QStringLiteral("عبد الله"), QStringLiteral("عبد\tالله"), QStringLiteral("عبدالله"),
+         QStringLiteral("عبدالله")},
         {"tatweel", QStringLiteral("عـلي"), QStringLiteral("علي"), QStringLiteral("عـلي"),
-         QStringLiteral("علي")},
+         QStringLiteral("علي"), QStringLiteral("علي"), QStringLiteral("علي")},
         {"underscore and full stop", QStringLiteral("a_b.c"), QStringLiteral("abc"),
-         QStringLiteral("a_b.c"), QStringLiteral("a_b.c")},
+         QStringLiteral("a_b.c"), QStringLiteral("a_b.c"), QStringLiteral("abc"),
+         QStringLiteral("abc")},
         {"hyphen and slash", QStringLiteral("a-b/c"), QStringLiteral("abc"),
-         QStringLiteral("a-b/c"), QStringLiteral("abc")},
+         QStringLiteral("a-b/c"), QStringLiteral("abc"), QStringLiteral("abc"),
+         QStringLiteral("abc")},
+        {"other punctuation and symbols", QStringLiteral("a(b)،c+"), QStringLiteral("a(b)،c+"),
+         QStringLiteral("a(b)،c+"), QStringLiteral("a(b)،c+"), QStringLiteral("abc"),
+         QStringLiteral("abc")},
         {"joiners, marks of direction and U+180E",
          QStringLiteral("a\u200Cb\u200Fc\u202Ad\u202Be\u202Cf\u180Eg"), QStringLiteral("abcdefg"),
          QStringLiteral("a\u200Cb\u200Fc\u202Ad\u202Be\u202Cf\u180Eg"),
-         QStringLiteral("a\u200Cb\u200Fc\u202Ad\u202Be\u202Cf\u180Eg")},
-        {"marks, alef with hamza and ta marbuta: all alike", QStringLiteral("مُحَمَّد أإآة"),
-         QStringLiteral("محمداااه"), QStringLiteral("محمد اااه"), QStringLiteral("محمداااه")},
+         QStringLiteral("a\u200Cb\u200Fc\u202Ad\u202Be\u202Cf\u180Eg"),
+         QStringLiteral("a\u200Cb\u200Fc\u202Ad\u202Be\u202Cfg"), QStringLiteral("abcdefg")},
+        // The header key's pattern leaves a text with a lone half as it is, and ـ goes after it.
+        {"tatweel between the halves of a surrogate pair", codeUnits({0xD83D, 0x0640, 0xDE00}),
+         codeUnits({0xD83D, 0xDE00}), codeUnits({0xD83D, 0x0640, 0xDE00}),
+         codeUnits({0xD83D, 0xDE00}), codeUnits({0xD83D, 0xDE00}), QString()},
+        {"marks, alef with hamza and ta marbuta", QStringLiteral("مُحَمَّد أإآة"),
+         QStringLiteral("محمداااه"), QStringLiteral("محمد اااه"), QStringLiteral("محمداااه"),
+         QStringLiteral("مُحَمَّداااه"), QStringLiteral("محمداااه")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(arabicSearchKey(c.text), c.search);
         EXPECT_EQ(arabicOrderKey(c.text), c.order);
         EXPECT_EQ(arabicWordKey(c.text), c.word);
+        EXPECT_EQ(arabicHeaderKey(c.text), c.header);
+        EXPECT_EQ(arabicLettersKey(c.text), c.letters);
     }
 }
 

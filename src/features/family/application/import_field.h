@@ -49,8 +49,8 @@ struct ImportFieldInfo {
     QString key;
     // The field as the mapping dialog names it.
     QString label;
-    // Header keys that name the field, compared as written (a synonym that keeps "ة", "أ" or "/"
-    // can match a header only by containment).
+    // Header keys (arabicHeaderKey) that name the field, compared as written (a synonym that
+    // keeps "ة", "أ" or "/" can match a header only by containment).
     QStringList synonyms;
     ImportFieldTarget target;
 };
