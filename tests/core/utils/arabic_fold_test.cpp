@@ -49,57 +49,44 @@ TEST(ArabicOrderKey, NormalisesTheOrderingKeyStepByStep) {
     }
 }
 
-TEST(ArabicWordKey, RecognisesARelationHoweverItWasTyped) {
+// The texts each key's caller meets, as they fold.
+TEST(ArabicFold, EachKeyFoldsItsCallersTexts) {
+    struct Key {
+        const char* name;
+        QString (*fold)(const QString&);
+    };
+    const Key word{"word key", arabicWordKey};
+    const Key header{"header key", arabicHeaderKey};
+    const Key letters{"letters key", arabicLettersKey};
     const struct {
+        Key key;
         QString text;
-        QString key;
+        QString folded;
     } cases[] = {
-        {QStringLiteral("رب الأسرة"), QStringLiteral("ربالاسره")},
-        {QStringLiteral("زوج/زوجة"), QStringLiteral("زوجزوجه")},
-        {QStringLiteral("زوجـة - ثانية"), QStringLiteral("زوجهثانيه")},
-        {QStringLiteral("أُمّ"), QStringLiteral("ام")},
-        {QStringLiteral("ابن ٢"), QStringLiteral("ابن2")},
-        {QStringLiteral("Brother"), QStringLiteral("brother")},
-        {QStringLiteral("مؤمن"), QStringLiteral("مومن")},
-        {QString(), QString()},
+        {word, QStringLiteral("رب الأسرة"), QStringLiteral("ربالاسره")},
+        {word, QStringLiteral("زوج/زوجة"), QStringLiteral("زوجزوجه")},
+        {word, QStringLiteral("زوجـة - ثانية"), QStringLiteral("زوجهثانيه")},
+        {word, QStringLiteral("أُمّ"), QStringLiteral("ام")},
+        {word, QStringLiteral("ابن ٢"), QStringLiteral("ابن2")},
+        {word, QStringLiteral("Brother"), QStringLiteral("brother")},
+        {word, QStringLiteral("مؤمن"), QStringLiteral("مومن")},
+        {word, QString(), QString()},
+        {header, QStringLiteral("اسم رب الأسرة"), QStringLiteral("اسمربالاسره")},
+        {header, QStringLiteral("رقم الهوية (ID)"), QStringLiteral("رقمالهويهid")},
+        {header, QStringLiteral("جوال ـ ٢"), QStringLiteral("جوال2")},
+        {header, QStringLiteral("رقم_هوية.الزوج/ة"), QStringLiteral("رقمهويهالزوجه")},
+        {header, QStringLiteral("المسؤول، الأسرة؛ *"), QStringLiteral("المسوولالاسره")},
+        {header, QString(), QString()},
+        {letters, QStringLiteral("زوجـة"), QStringLiteral("زوجه")},
+        {letters, QStringLiteral(" الزوجة "), QStringLiteral("الزوجه")},
+        {letters, QStringLiteral("زوج/زوجة"), QStringLiteral("زوجزوجه")},
+        {letters, QStringLiteral("زَوْجَة ١"), QStringLiteral("زوجه")},
+        {letters, QStringLiteral("Zawja 2"), QStringLiteral("zawja2")},
+        {letters, QStringLiteral("ز\u0130وج"), QStringLiteral("زوج")},
+        {letters, QString(), QString()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(arabicWordKey(c.text), c.key) << qPrintable(c.text);
-    }
-}
-
-TEST(ArabicHeaderKey, RecognisesAHeaderHoweverItWasTyped) {
-    const struct {
-        QString text;
-        QString key;
-    } cases[] = {
-        {QStringLiteral("اسم رب الأسرة"), QStringLiteral("اسمربالاسره")},
-        {QStringLiteral("رقم الهوية (ID)"), QStringLiteral("رقمالهويهid")},
-        {QStringLiteral("جوال ـ ٢"), QStringLiteral("جوال2")},
-        {QStringLiteral("رقم_هوية.الزوج/ة"), QStringLiteral("رقمهويهالزوجه")},
-        {QStringLiteral("المسؤول، الأسرة؛ *"), QStringLiteral("المسوولالاسره")},
-        {QString(), QString()},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(arabicHeaderKey(c.text), c.key) << qPrintable(c.text);
-    }
-}
-
-TEST(ArabicLettersKey, KeepsTheLettersOfARelation) {
-    const struct {
-        QString text;
-        QString key;
-    } cases[] = {
-        {QStringLiteral("زوجـة"), QStringLiteral("زوجه")},
-        {QStringLiteral(" الزوجة "), QStringLiteral("الزوجه")},
-        {QStringLiteral("زوج/زوجة"), QStringLiteral("زوجزوجه")},
-        {QStringLiteral("زَوْجَة ١"), QStringLiteral("زوجه")},
-        {QStringLiteral("Zawja 2"), QStringLiteral("zawja2")},
-        {QStringLiteral("ز\u0130وج"), QStringLiteral("زوج")},
-        {QString(), QString()},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(arabicLettersKey(c.text), c.key) << qPrintable(c.text);
+        EXPECT_EQ(c.key.fold(c.text), c.folded) << c.key.name << ": " << qPrintable(c.text);
     }
 }
 
