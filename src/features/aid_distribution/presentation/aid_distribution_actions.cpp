@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,15 +21,6 @@
 #include "src/services/excel_export_service_provider.h"
 
 namespace {
-
-QString _toAsciiDigits(const QString& text) {
-    return toAsciiDigits(text);
-}
-
-QString _date10(const QString& text) {
-    const QString trimmed = text.trimmed();
-    return trimmed.size() >= 10 ? trimmed.left(10) : trimmed;
-}
 
 QVector<qint64> distinctIds(const QVector<qint64>& ids) {
     QVector<qint64> out;
@@ -120,31 +110,27 @@ void AidDistributionScreen::_openAddAidTypeDialog() {
                         {QStringLiteral("aidAddTypeConfirm"), QStringLiteral("إضافة")});
     column->addLayout(buttons.layout);
     connect(buttons.confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    connect(dialog, &QDialog::finished, this, [this, dialog, name, hasFee, fee](int result) {
-        if (result != QDialog::Accepted) {
-            return;
-        }
-        const QString typed = name->text();
-        const bool withFee = hasFee->isChecked();
-        const QString feeText = fee->text();
-        Q_UNUSED(dialog);
-        _actions->guard(this, [&] { _addAidType(typed, withFee, feeText); });
-    });
+    _actions->connectGuarded(dialog, &QDialog::finished, this,
+                             [this, name, hasFee, fee](int result) {
+                                 if (result == QDialog::Accepted) {
+                                     _addAidType(name->text(), hasFee->isChecked(), fee->text());
+                                 }
+                             });
     dialog->show();
 }
 
 void AidDistributionScreen::_addAidType(const QString& typedName, bool hasFee,
                                         const QString& feeText) {
     const QString name = typedName.trimmed();
-    const QString date = _date10(_toAsciiDigits(
-        _container.read(aidClockProvider)().toString(Qt::ISODate).left(10)));
+    const QString date = AidTargetDao::clampDate10(
+        toAsciiDigits(_container.read(aidClockProvider)().toString(Qt::ISODate).left(10)));
     if (name.isEmpty()) {
         _show(QStringLiteral("يرجى إدخال اسم المساعدة."));
         return;
     }
     double fee = 0;
     if (hasFee) {
-        const QString text = _toAsciiDigits(feeText.trimmed());
+        const QString text = toAsciiDigits(feeText.trimmed());
         if (text.isEmpty()) {
             _show(QStringLiteral("يرجى إدخال قيمة الرسوم."));
             return;
@@ -156,57 +142,46 @@ void AidDistributionScreen::_addAidType(const QString& typedName, bool hasFee,
         }
         fee = *parsed;
     }
-    _addingAidType = true;
-    _refreshBusy();
     const QString prefix = QStringLiteral("تعذّرت إضافة نوع المساعدة: ");
-    const auto done = [self = QPointer<AidDistributionScreen>(this)] {
-        if (self) {
-            self->_addingAidType = false;
-            self->_refreshBusy();
-        }
-    };
     auto claim = _container.read(pendingAidScopeClaimProvider);
     _actions->run(
+        _addType,
         _container.read(aidDaoProvider)
             ->upsertAidType(AidTypesCompanion::insert(name, date, hasFee, hasFee ? fee : 0.0)),
         this,
-        [this, date, prefix, done, claim](qint64 id) {
+        [this, date, prefix, claim](qint64 id) {
             const std::optional<QVector<qint64>> pending =
                 _container.read(pendingAidScopeFamilyIdsProvider);
-            const auto finish = [this, id, date, done] {
+            const auto finish = [this, id, date] {
                 _container.setState(selectedAidTypeIdProvider, std::optional<qint64>(id));
                 _container.setState(selectedAidDateProvider, std::optional<QString>(date));
                 _container.setState(selectedAidScopeFilterProvider, AidScopeFilter::all);
                 _show(QStringLiteral("تمت إضافة نوع المساعدة وضبط نطاقه."));
-                done();
             };
             auto targets = _container.read(aidTargetDaoProvider);
             if (pending && !pending->isEmpty() && claim->claimForNewType()) {
-                const auto released = [claim, done] {
-                    claim->failed(std::nullopt);
-                    done();
-                };
                 _actions->run(
-                    targets->setScope(id, date, distinctIds(*pending)), this,
+                    _addType, targets->setScope(id, date, distinctIds(*pending)), this,
                     [this, claim, finish](int) {
                         claim->succeeded();
                         _container.setState(pendingAidScopeFamilyIdsProvider,
                                             std::optional<QVector<qint64>>());
                         finish();
                     },
-                    prefix, released);
+                    prefix, [claim] { claim->failed(std::nullopt); });
                 return;
             }
             auto families = _container.read(familyDaoProvider)->getAllFamilies();
             _actions->run(
-                families, this,
-                [this, targets, id, date, prefix, finish, done](const QVector<Family>& all) {
-                    _actions->run(targets->setScope(id, date, idsOf(all)), this,
-                                  [finish](int) { finish(); }, prefix, done);
+                _addType, families, this,
+                [this, targets, id, date, prefix, finish](const QVector<Family>& all) {
+                    _actions->run(
+                        _addType, targets->setScope(id, date, idsOf(all)), this,
+                        [finish](int) { finish(); }, prefix);
                 },
-                prefix, done);
+                prefix);
         },
-        prefix, done);
+        prefix);
 }
 
 void AidDistributionScreen::_applyScopeFromFilters() {
@@ -216,73 +191,56 @@ void AidDistributionScreen::_applyScopeFromFilters() {
         _show(QStringLiteral("اختر نوع المساعدة أولاً"));
         return;
     }
-    _applyingScope = true;
-    _refreshBusy();
     const QString prefix = QStringLiteral("فشل تحديث النطاق: ");
-    const auto done = [self = QPointer<AidDistributionScreen>(this)] {
-        if (self) {
-            self->_applyingScope = false;
-            self->_refreshBusy();
-        }
-    };
     // The filter as it stands at this press, not as it stood at the first one.
     const FilterStateModelPtr model = _container.read(filterStateProvider);
     _actions->run(
-        _container.read(filterQueriesProvider)->runFilteredFamilies(*model), this,
-        [this, typeId, date, prefix, done](const QVector<Family>& families) {
+        _applyScope, _container.read(filterQueriesProvider)->runFilteredFamilies(*model), this,
+        [this, typeId, date, prefix](const QVector<Family>& families) {
             _actions->run(
+                _applyScope,
                 _container.read(aidTargetDaoProvider)->setScope(*typeId, *date, idsOf(families)),
                 this,
-                [this, done](int count) {
+                [this](int count) {
                     _show(QStringLiteral("تم تحديث نطاق الدفعة على ") + QString::number(count) +
                           QStringLiteral(" عائلة."));
-                    done();
                 },
-                prefix, done);
+                prefix);
         },
-        prefix, done);
+        prefix);
 }
 
 void AidDistributionScreen::_tryApplyPendingScope(
     const std::optional<QString>& date, const std::optional<qint64>& typeId,
     const std::optional<QVector<qint64>>& pendingIds) {
-    if (_applyingPendingScope || !pendingIds || pendingIds->isEmpty() || !typeId || !date ||
-        date->trimmed().isEmpty()) {
+    if (_actions->isBusy(_pendingScope) || !pendingIds || pendingIds->isEmpty() || !typeId ||
+        !date || date->trimmed().isEmpty()) {
         return;
     }
     auto claim = _container.read(pendingAidScopeClaimProvider);
-    const PendingAidScopeClaim::Attempt attempt{*typeId, _date10(*date), *pendingIds};
+    const PendingAidScopeClaim::Attempt attempt{*typeId, AidTargetDao::clampDate10(*date),
+                                                *pendingIds};
     if (!claim->claim(attempt)) {
         return;
     }
-    _applyingPendingScope = true;
+    // Until the run starts the claim, held from here, keeps a second attempt out.
     QMetaObject::invokeMethod(
         this,
         [this, claim, attempt] {
-            const auto released = [self = QPointer<AidDistributionScreen>(this), claim,
-                                   attempt](bool ok) {
-                if (ok) {
-                    claim->succeeded();
-                } else {
-                    claim->failed(attempt);
-                }
-                if (self) {
-                    self->_applyingPendingScope = false;
-                }
-            };
             _actions->run(
+                _pendingScope,
                 _container.read(aidTargetDaoProvider)
                     ->setScope(attempt.typeId, attempt.date, attempt.ids),
                 this,
-                [this, released](int count) {
-                    released(true);
+                [this, claim](int count) {
+                    claim->succeeded();
                     _container.setState(pendingAidScopeFamilyIdsProvider,
                                         std::optional<QVector<qint64>>());
                     _show(QStringLiteral("تم استقبال نطاق من الشاشة الرئيسية: ") +
                           QString::number(count) + QStringLiteral(" عائلة."));
                 },
                 QStringLiteral("فشل استقبال نطاق الشاشة الرئيسية: "),
-                [released] { released(false); });
+                [claim, attempt] { claim->failed(attempt); });
         },
         Qt::QueuedConnection);
 }
@@ -291,7 +249,7 @@ void AidDistributionScreen::_bulkReceive() {
     const std::optional<AidType> aidType = _currentAidType();
     const std::optional<qint64> typeId = _container.read(selectedAidTypeIdProvider);
     const std::optional<QString> date = _chosenDate();
-    if (!aidType || !typeId || !date || _bulkRunning) {
+    if (!aidType || !typeId || !date || _actions->isBusy(_bulkMark)) {
         return;
     }
     const bool hasFee = aidType->hasFee;
@@ -308,7 +266,7 @@ void AidDistributionScreen::_bulkReceive() {
                      : QStringLiteral("لا يوجد في المحدد من لم يستلم بعد."));
         return;
     }
-    const QString day = _date10(*date);
+    const QString day = AidTargetDao::clampDate10(*date);
     _confirmBulkMark(QStringLiteral("تأكيد استلام جماعي"),
                      QStringLiteral("تأكيد استلام المساعدة لـ ") + QString::number(first.size()) +
                          QStringLiteral(" عائلة بتاريخ ") + ltrIsolate(day) +
@@ -326,7 +284,7 @@ void AidDistributionScreen::_bulkPay() {
     const std::optional<AidType> aidType = _currentAidType();
     const std::optional<qint64> typeId = _container.read(selectedAidTypeIdProvider);
     const std::optional<QString> date = _chosenDate();
-    if (!aidType || !aidType->hasFee || !typeId || !date || _bulkRunning) {
+    if (!aidType || !aidType->hasFee || !typeId || !date || _actions->isBusy(_bulkMark)) {
         return;
     }
     const auto candidates = [this] {
@@ -338,7 +296,7 @@ void AidDistributionScreen::_bulkPay() {
         _show(QStringLiteral("لا يوجد في المحدد من لم يدفع بعد."));
         return;
     }
-    const QString day = _date10(*date);
+    const QString day = AidTargetDao::clampDate10(*date);
     _confirmBulkMark(QStringLiteral("تسجيل دفع جماعي"),
                      QStringLiteral("تسجيل دفع لـ ") + QString::number(first.size()) +
                          QStringLiteral(" عائلة؟"),
@@ -360,30 +318,19 @@ void AidDistributionScreen::_confirmBulkMark(const QString& title, const QString
                                              const QString& failurePrefix) {
     vasync::whenFinished(
         ConfirmDialog::askAsync(this, title, text, confirm, QStringLiteral("إلغاء")), this,
-        [this, day, typeId, mark = std::move(mark), donePrefix,
-         failurePrefix](QFuture<bool> answer) {
-            if (!answer.result() || _bulkRunning) {
+        _actions->guarded(this, [this, day, typeId, mark = std::move(mark), donePrefix,
+                                 failurePrefix](const QFuture<bool>& answer) {
+            if (!answer.result() || _actions->isBusy(_bulkMark)) {
                 return;
             }
-            _actions->guard(this, [&] {
-                _bulkRunning = true;
-                _refreshBusy();
-                const auto done = [self = QPointer<AidDistributionScreen>(this), day, typeId] {
-                    if (self) {
-                        self->_bulkRunning = false;
-                        self->_refreshBusy();
-                        self->_onMarksChanged(day, typeId);
-                    }
-                };
-                _actions->run(
-                    vasync::futureFrom(mark), this,
-                    [this, done, donePrefix](int marked) {
-                        done();
-                        _show(donePrefix + QString::number(marked) + QStringLiteral(" عائلة."));
-                    },
-                    failurePrefix, done);
-            });
-        });
+            _actions->run(
+                _bulkMark, vasync::futureFrom(mark), this,
+                [this, day, typeId, donePrefix](int marked) {
+                    _onMarksChanged(day, typeId);
+                    _show(donePrefix + QString::number(marked) + QStringLiteral(" عائلة."));
+                },
+                failurePrefix, [this, day, typeId] { _onMarksChanged(day, typeId); });
+        }));
 }
 
 void AidDistributionScreen::_exportSelected() {
@@ -410,32 +357,22 @@ void AidDistributionScreen::_exportVisibleFamilies(const QVector<ScopedFamilyAid
     auto* dialog = new AidExportColumnsDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::finished, this,
-            [this, dialog, rows, day = *date, type = *aidType](int result) {
-                if (result != QDialog::Accepted) {
-                    return;
-                }
-                const QVector<bool> mask = dialog->mask();
-                _actions->guard(this, [&] {
-                    _exporting = true;
-                    _refreshBusy();
-                    const auto done = [self = QPointer<AidDistributionScreen>(this)] {
-                        if (self) {
-                            self->_exporting = false;
-                            self->_refreshBusy();
-                        }
-                    };
-                    _actions->run(
-                        _container.read(excelExportServiceProvider)
-                            ->saveAidExportWithPicker(day, type, mask, this, rows),
-                        this,
-                        [this, done](const std::optional<QString>& path) {
-                            done();
-                            _show(path ? QStringLiteral("تم حفظ ملف التصدير.")
-                                       : QStringLiteral("تم إلغاء التصدير."));
-                        },
-                        QStringLiteral("فشل التصدير: "), done);
-                });
-            });
+    _actions->connectGuarded(
+        dialog, &QDialog::finished, this,
+        [this, dialog, rows, day = *date, type = *aidType](int result) {
+            if (result != QDialog::Accepted) {
+                return;
+            }
+            _actions->run(
+                _export,
+                _container.read(excelExportServiceProvider)
+                    ->saveAidExportWithPicker(day, type, dialog->mask(), this, rows),
+                this,
+                [this](const std::optional<QString>& path) {
+                    _show(path ? QStringLiteral("تم حفظ ملف التصدير.")
+                               : QStringLiteral("تم إلغاء التصدير."));
+                },
+                QStringLiteral("فشل التصدير: "));
+        });
     dialog->show();
 }

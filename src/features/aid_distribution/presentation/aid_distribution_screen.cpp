@@ -21,12 +21,12 @@
 #include "src/core/widgets/app_icons.h"
 #include "src/core/widgets/busy_spinner.h"
 #include "src/core/widgets/chip.h"
-#include "src/core/widgets/current_page_stack.h"
 #include "src/core/widgets/form_builders.h"
 #include "src/core/widgets/long_press_filter.h"
 #include "src/core/widgets/message_bar.h"
 #include "src/core/widgets/progress_line.h"
 #include "src/core/widgets/screen_action_runner.h"
+#include "src/core/widgets/state_pages.h"
 #include "src/core/widgets/wheel_guard.h"
 #include "src/features/aid_distribution/application/aid_fees.h"
 #include "src/features/aid_distribution/presentation/aid_export_columns_dialog.h"
@@ -48,11 +48,6 @@ const vprov::StreamProviderFamily<PaidCountKey, qint64> _paidCountProvider(
     },
     vprov::Options{.autoDispose = true});
 
-QString _date10(const QString& text) {
-    const QString trimmed = text.trimmed();
-    return trimmed.size() >= 10 ? trimmed.left(10) : trimmed;
-}
-
 const QStringList kScopeFilterLabels = {
     QStringLiteral("الجميع"), QStringLiteral("من استلم"), QStringLiteral("من لم يستلم"),
     QStringLiteral("من دفع"), QStringLiteral("من لم يدفع")};
@@ -69,10 +64,18 @@ AidDistributionScreen::AidDistributionScreen(vprov::ProviderContainer& container
       _container(container),
       _embedded(embedded),
       _actions(new ScreenActionRunner(this, vasync::FailureForm::Whole)),
+      _addType(_actions->newAction()),
+      _export(_actions->newAction()),
+      _applyScope(_actions->newAction()),
+      _pendingScope(_actions->newAction()),
+      _bulkMark(_actions->newAction()),
       _list(this) {
     setObjectName(QStringLiteral("aidDistributionScreen"));
     _longPress = new LongPressFilter(this);
     _buildFrame();
+    for (const vasync::ActionRunner::Action action : {_addType, _export, _applyScope, _bulkMark}) {
+        _actions->onBusyChanged(action, this, [this](bool) { _refreshBusy(); });
+    }
     _actions->guard(this, [this] {
         _container.read(pendingAidScopeClaimProvider)->screenOpened();
         _listen();
@@ -81,6 +84,10 @@ AidDistributionScreen::AidDistributionScreen(vprov::ProviderContainer& container
 }
 
 AidDistributionScreen::~AidDistributionScreen() = default;
+
+bool AidDistributionScreen::exporting() const {
+    return _actions->isBusy(_export);
+}
 
 int AidDistributionScreen::cardCount() const {
     return int(_cardPool.size());
@@ -106,8 +113,8 @@ void AidDistributionScreen::_buildFrame() {
     _searchController->setPlaceholderText(QStringLiteral("بحث باسم رب الأسرة"));
     _searchController->addAction(appIcon(AppIcon::Search), QLineEdit::TrailingPosition);
     _searchController->setAlignment(kArabicAlignment);
-    connect(_searchController, &QLineEdit::textChanged, this,
-            [this](const QString& text) { _actions->guard(this, [&] { _onSearchChanged(text); }); });
+    _actions->connectGuarded(_searchController, &QLineEdit::textChanged, this,
+                             [this](const QString& text) { _onSearchChanged(text); });
     column->addWidget(_searchController);
 
     QLabel* hint = plainLabel(QStringLiteral("aidLongPressHint"), content);
@@ -130,9 +137,8 @@ void AidDistributionScreen::_buildFrame() {
     if (!_embedded) {
         auto* appBar = new AppBar(QStringLiteral("توزيع المساعدات"), true, this);
         appBar->setObjectName(QStringLiteral("aidDistributionAppBar"));
-        connect(appBar, &AppBar::backRequested, this, [this] {
-            _actions->guard(this, [this] { _container.read(appRouterProvider)->back(); });
-        });
+        _actions->connectGuarded(appBar, &AppBar::backRequested, this,
+                                 [this] { _container.read(appRouterProvider)->back(); });
         layout->addWidget(appBar);
     }
     layout->addWidget(scroll, 1);
@@ -157,25 +163,23 @@ QWidget* AidDistributionScreen::_buildTopButtons() {
     layout->addStretch();
     layout->addWidget(_exportButton);
     layout->addWidget(_addButton);
-    connect(_addButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _openAddAidTypeDialog(); }); });
-    connect(_exportButton, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] {
-            const auto value = _container.read(scopedAidFamiliesProvider);
-            _exportVisibleFamilies(value.valueOrNull().value_or(QVector<ScopedFamilyAidStatus>()));
-        });
+    _actions->connectGuarded(_addButton, &QPushButton::clicked, this,
+                             [this] { _openAddAidTypeDialog(); });
+    _actions->connectGuarded(_exportButton, &QPushButton::clicked, this, [this] {
+        const auto value = _container.read(scopedAidFamiliesProvider);
+        _exportVisibleFamilies(value.valueOrNull().value_or(QVector<ScopedFamilyAidStatus>()));
     });
-    connect(_scopeButton, &QToolButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _applyScopeFromFilters(); }); });
+    _actions->connectGuarded(_scopeButton, &QToolButton::clicked, this,
+                             [this] { _applyScopeFromFilters(); });
     return row;
 }
 
 QWidget* AidDistributionScreen::_buildTypeRow() {
-    _typeRow = new CurrentPageStack(this);
+    _typeRow = new StatePages(StatePages::Sizing::ShownPage, this);
     _typeRow->setObjectName(QStringLiteral("aidTypeRow"));
     auto* loading = new ProgressLine(_typeRow);
     loading->setObjectName(QStringLiteral("aidTypesLoading"));
-    _typesError = textLabel(QStringLiteral("aidTypesError"), QString(), _typeRow);
+    QLabel* error = textLabel(QStringLiteral("aidTypesError"), QString(), _typeRow);
     QLabel* none = textLabel(QStringLiteral("aidTypesEmpty"),
                              QStringLiteral("لا توجد أنواع مساعدات حتى الآن."), _typeRow);
     none->setAlignment(kArabicAlignment);
@@ -191,31 +195,30 @@ QWidget* AidDistributionScreen::_buildTypeRow() {
     WheelGuard::install(_typeField);
     layout->addWidget(_filterField, 1);
     layout->addWidget(_typeField, 2);
-    _typeRow->addWidget(loading);
-    _typeRow->addWidget(_typesError);
-    _typeRow->addWidget(none);
-    _typeRow->addWidget(fields);
-    connect(_typeField, qOverload<int>(&QComboBox::activated), this,
-            [this](int index) { _actions->guard(this, [&] { _chooseType(index); }); });
-    connect(_filterField, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        _actions->guard(this, [&] {
+    _typeRow->setPage(StatePages::State::Loading, loading);
+    _typeRow->setPage(StatePages::State::Error, error);
+    _typeRow->setPage(StatePages::State::Empty, none);
+    _typeRow->setPage(StatePages::State::Content, fields);
+    _actions->connectGuarded(_typeField, qOverload<int>(&QComboBox::activated), this,
+                             [this](int index) { _chooseType(index); });
+    _actions->connectGuarded(
+        _filterField, qOverload<int>(&QComboBox::activated), this, [this](int index) {
             _list.setPage(0);
             _container.setState(selectedAidScopeFilterProvider, AidScopeFilter(index));
         });
-    });
     return _typeRow;
 }
 
 QWidget* AidDistributionScreen::_buildListPart() {
-    _listPart = new CurrentPageStack(this);
+    _listPart = new StatePages(StatePages::Sizing::ShownPage, this);
     _listPart->setObjectName(QStringLiteral("aidListPart"));
     auto* spinnerBox = new QWidget(_listPart);
     auto* spinnerLayout = new QHBoxLayout(spinnerBox);
     auto* spinner = new BusySpinner(32, spinnerBox);
     spinner->setObjectName(QStringLiteral("aidListLoading"));
     spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    _listError = textLabel(QStringLiteral("aidListError"), QString(), _listPart);
-    _listError->setAlignment(kArabicAlignment);
+    QLabel* error = textLabel(QStringLiteral("aidListError"), QString(), _listPart);
+    error->setAlignment(kArabicAlignment);
     _listMessage = textLabel(QStringLiteral("aidListMessage"), QString(), _listPart);
     _listMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
@@ -277,63 +280,52 @@ QWidget* AidDistributionScreen::_buildListPart() {
     _cards->setSpacing(8);
     column->addLayout(_cards);
 
-    _listPart->addWidget(spinnerBox);
-    _listPart->addWidget(_listError);
-    _listPart->addWidget(_listMessage);
-    _listPart->addWidget(list);
+    _listPart->setPage(StatePages::State::Loading, spinnerBox);
+    _listPart->setPage(StatePages::State::Error, error);
+    _listPart->setPage(StatePages::State::Empty, _listMessage);
+    _listPart->setPage(StatePages::State::Content, list);
 
-    connect(_pageSizeField, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        _actions->guard(this, [&] {
-            _list.setPageSize(_pageSizeField->itemData(index).toInt());
-            _refresh();
-        });
-    });
-    connect(_previousPage, &QToolButton::clicked, this, [this] {
+    _actions->connectGuarded(_pageSizeField, qOverload<int>(&QComboBox::activated), this,
+                             [this](int index) {
+                                 _list.setPageSize(_pageSizeField->itemData(index).toInt());
+                                 _refresh();
+                             });
+    _actions->connectGuarded(_previousPage, &QToolButton::clicked, this, [this] {
         _list.previousPage();
-        _actions->guard(this, [this] { _refresh(); });
+        _refresh();
     });
-    connect(_nextPage, &QToolButton::clicked, this, [this] {
+    _actions->connectGuarded(_nextPage, &QToolButton::clicked, this, [this] {
         _list.nextPage();
-        _actions->guard(this, [this] { _refresh(); });
+        _refresh();
     });
-    connect(selectAll, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] {
-            _list.selectAll(_listedRows());
-            _refresh();
-        });
+    _actions->connectGuarded(selectAll, &QPushButton::clicked, this, [this] {
+        _list.selectAll(_listedRows());
+        _refresh();
     });
-    connect(_clearSelectionButton, &QPushButton::clicked, this, [this] {
-        _actions->guard(this, [this] {
-            _list.clearSelection();
-            _refresh();
-        });
+    _actions->connectGuarded(_clearSelectionButton, &QPushButton::clicked, this, [this] {
+        _list.clearSelection();
+        _refresh();
     });
-    connect(_bulkReceiveButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _bulkReceive(); }); });
-    connect(_bulkPayButton, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _bulkPay(); }); });
-    connect(exportSelected, &QPushButton::clicked, this,
-            [this] { _actions->guard(this, [this] { _exportSelected(); }); });
-    connect(_longPress, &LongPressFilter::tapped, this, [this](QWidget* target) {
-        auto* card = static_cast<FamilyAidCard*>(target);
+    _actions->connectGuarded(_bulkReceiveButton, &QPushButton::clicked, this,
+                             [this] { _bulkReceive(); });
+    _actions->connectGuarded(_bulkPayButton, &QPushButton::clicked, this, [this] { _bulkPay(); });
+    _actions->connectGuarded(exportSelected, &QPushButton::clicked, this,
+                             [this] { _exportSelected(); });
+    _actions->connectGuarded(_longPress, &LongPressFilter::tapped, this, [this](QWidget* target) {
         if (_list.selectionMode()) {
-            _actions->guard(this, [&] { _toggle(card->familyId()); });
+            _toggle(static_cast<FamilyAidCard*>(target)->familyId());
         }
     });
-    connect(_longPress, &LongPressFilter::longPressed, this, [this](QWidget* target) {
-        auto* card = static_cast<FamilyAidCard*>(target);
-        _actions->guard(this, [&] {
-            _list.setSelectionMode(true);
-            _toggle(card->familyId());
-        });
-    });
+    _actions->connectGuarded(_longPress, &LongPressFilter::longPressed, this,
+                             [this](QWidget* target) {
+                                 _list.setSelectionMode(true);
+                                 _toggle(static_cast<FamilyAidCard*>(target)->familyId());
+                             });
     return _listPart;
 }
 
 void AidDistributionScreen::_listen() {
-    const auto refresh = [this](const auto&, const auto&) {
-        _actions->guard(this, [this] { _refresh(); });
-    };
+    const auto refresh = _actions->guarded(this, [this] { _refresh(); });
     _typesSub = _container.listen(aidTypesStreamProvider, refresh);
     _filterSub = _container.listen(selectedAidScopeFilterProvider, refresh);
     _scopedSub = _container.listen(scopedAidFamiliesProvider, refresh);
@@ -347,7 +339,7 @@ void AidDistributionScreen::_listenToPaidCount() {
     const std::optional<QString> date = _chosenDate();
     std::optional<PaidCountKey> key;
     if (typeId && date) {
-        key = PaidCountKey(_date10(*date), *typeId);
+        key = PaidCountKey(AidTargetDao::clampDate10(*date), *typeId);
     }
     if (key == _paidCountKey && (_paidCountSub.active() || !key)) {
         return;
@@ -401,36 +393,38 @@ void AidDistributionScreen::_refresh() {
 }
 
 void AidDistributionScreen::_refreshBusy() {
-    _addButton->setText(_addingAidType ? QStringLiteral("جاري الإضافة...")
-                                       : QStringLiteral("إضافة نوع مساعدة"));
-    _addButton->setEnabled(!_addingAidType);
-    _exportButton->setText(_exporting ? QStringLiteral("جاري التصدير...")
-                                      : QStringLiteral("تصدير"));
-    _exportButton->setEnabled(!_exporting);
-    _scopeButton->setEnabled(!_applyingScope);
-    _scopeSpinner->setVisible(_applyingScope);
-    _bulkPayButton->setEnabled(!_bulkRunning);
-    _bulkReceiveButton->setEnabled(!_bulkRunning);
+    const bool adding = _actions->isBusy(_addType);
+    _addButton->setText(adding ? QStringLiteral("جاري الإضافة...")
+                               : QStringLiteral("إضافة نوع مساعدة"));
+    _addButton->setEnabled(!adding);
+    _exportButton->setText(exporting() ? QStringLiteral("جاري التصدير...")
+                                       : QStringLiteral("تصدير"));
+    _exportButton->setEnabled(!exporting());
+    const bool applying = _actions->isBusy(_applyScope);
+    _scopeButton->setEnabled(!applying);
+    _scopeSpinner->setVisible(applying);
+    const bool marking = _actions->isBusy(_bulkMark);
+    _bulkPayButton->setEnabled(!marking);
+    _bulkReceiveButton->setEnabled(!marking);
 }
 
 void AidDistributionScreen::_refreshTypeRow() {
     const auto types = _container.read(aidTypesStreamProvider);
     if (!types.hasValue()) {
         if (types.hasError()) {
-            _typesError->setText(QStringLiteral("خطأ تحميل الأنواع: ") +
-                                 vasync::failureText(types.error()));
-            _typeRow->setCurrentIndex(1);
+            _typeRow->showError(QStringLiteral("خطأ تحميل الأنواع: ") +
+                                vasync::failureText(types.error()));
         } else {
-            _typeRow->setCurrentIndex(0);
+            _typeRow->showState(StatePages::State::Loading);
         }
         return;
     }
     const QVector<AidType>& list = types.value();
     if (list.isEmpty()) {
-        _typeRow->setCurrentIndex(2);
+        _typeRow->showState(StatePages::State::Empty);
         return;
     }
-    _typeRow->setCurrentIndex(3);
+    _typeRow->showState(StatePages::State::Content);
     const std::optional<qint64> chosen = _container.read(selectedAidTypeIdProvider);
     _typeField->blockSignals(true);
     _typeField->clear();
@@ -438,7 +432,8 @@ void AidDistributionScreen::_refreshTypeRow() {
     for (int i = 0; i < list.size(); ++i) {
         // The date in a left-to-right isolate, so that the Arabic name does not reorder it.
         _typeField->addItem(list[i].name + QStringLiteral(" (") + QChar(0x2066) +
-                                _date10(list[i].createdAt) + QChar(0x2069) + QStringLiteral(")"),
+                                AidTargetDao::clampDate10(list[i].createdAt) + QChar(0x2069) +
+                                QStringLiteral(")"),
                             list[i].id);
         if (chosen && list[i].id == *chosen) {
             shown = i;
@@ -451,9 +446,10 @@ void AidDistributionScreen::_refreshTypeRow() {
         _autoChoiceQueued = true;
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                _autoChoiceQueued = false;
-                _actions->guard(this, [this] {
+            _actions->guarded(
+                this,
+                [this] {
+                    _autoChoiceQueued = false;
                     const auto now = _container.read(aidTypesStreamProvider);
                     if (_container.read(selectedAidTypeIdProvider) || !now.hasValue() ||
                         now.value().isEmpty()) {
@@ -461,10 +457,10 @@ void AidDistributionScreen::_refreshTypeRow() {
                     }
                     const AidType& last = now.value().last();
                     _container.setState(selectedAidTypeIdProvider, std::optional<qint64>(last.id));
-                    _container.setState(selectedAidDateProvider,
-                                        std::optional<QString>(_date10(last.createdAt)));
-                });
-            },
+                    _container.setState(
+                        selectedAidDateProvider,
+                        std::optional<QString>(AidTargetDao::clampDate10(last.createdAt)));
+                }),
             Qt::QueuedConnection);
     }
 }
@@ -478,7 +474,8 @@ void AidDistributionScreen::_chooseType(int index) {
     _list.setPage(0);
     _list.clearSelection();
     _container.setState(selectedAidTypeIdProvider, std::optional<qint64>(type.id));
-    _container.setState(selectedAidDateProvider, std::optional<QString>(_date10(type.createdAt)));
+    _container.setState(selectedAidDateProvider,
+                        std::optional<QString>(AidTargetDao::clampDate10(type.createdAt)));
 }
 
 void AidDistributionScreen::_onSearchChanged(const QString& text) {
@@ -496,49 +493,48 @@ void AidDistributionScreen::_refreshList() {
     const auto value = _container.read(scopedAidFamiliesProvider);
     if (!value.hasValue()) {
         if (value.hasError()) {
-            _listError->setText(QStringLiteral("خطأ: ") + vasync::failureText(value.error()));
-            _listPart->setCurrentIndex(1);
+            _listPart->showError(QStringLiteral("خطأ: ") + vasync::failureText(value.error()));
         } else {
-            _listPart->setCurrentIndex(0);
+            _listPart->showState(StatePages::State::Loading);
         }
         return;
     }
     const bool chosen = _container.read(selectedAidTypeIdProvider) && _chosenDate();
     if (!chosen) {
         _listMessage->setText(QStringLiteral("اختر نوع المساعدة أولاً."));
-        _listPart->setCurrentIndex(2);
+        _listPart->showState(StatePages::State::Empty);
         return;
     }
     const QVector<ScopedFamilyAidStatus>& listed = _listedRows();
     if (listed.isEmpty()) {
         _listMessage->setText(QStringLiteral("لا توجد بيانات مطابقة."));
-        _listPart->setCurrentIndex(2);
+        _listPart->showState(StatePages::State::Empty);
         return;
     }
     if (!_currentAidType()) {
         _listMessage->setText(QStringLiteral("اختر نوع المساعدة أولاً."));
-        _listPart->setCurrentIndex(2);
+        _listPart->showState(StatePages::State::Empty);
         return;
     }
     _refreshPage(listed);
-    _listPart->setCurrentIndex(3);
+    _listPart->showState(StatePages::State::Content);
 }
 
 void AidDistributionScreen::_refreshPage(const QVector<ScopedFamilyAidStatus>& listed) {
     const AidType aidType = *_currentAidType();
     const qint64 typeId = *_container.read(selectedAidTypeIdProvider);
-    const QString date = _date10(*_chosenDate());
+    const QString date = AidTargetDao::clampDate10(*_chosenDate());
     const int n = int(listed.size());
     const auto [page, pages, start, end] = _list.pageRange(n);
     if (page != _list.page() && !_pageClampQueued) {
         _pageClampQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                _pageClampQueued = false;
-                _actions->guard(this, [this] { _refresh(); });
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this,
+                                  _actions->guarded(this,
+                                                    [this] {
+                                                        _pageClampQueued = false;
+                                                        _refresh();
+                                                    }),
+                                  Qt::QueuedConnection);
         _list.setPage(page);
     }
     QString header = QStringLiteral("عرض ") + QString::number(start + 1) + QStringLiteral("–") +
@@ -589,26 +585,26 @@ void AidDistributionScreen::_refreshPage(const QVector<ScopedFamilyAidStatus>& l
 }
 
 FamilyAidCard* AidDistributionScreen::_addCard() {
-    auto* card = new FamilyAidCard(_container, _actions, _listPart->widget(3));
+    auto* card =
+        new FamilyAidCard(_container, _actions, _listPart->page(StatePages::State::Content));
     _longPress->installOn(card);
     // A press on the card's buttons or box is theirs, not a tap or long press of the card.
     for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
         button->removeEventFilter(_longPress);
     }
-    connect(card, &FamilyAidCard::selectionToggled, this,
-            [this](qint64 familyId) { _actions->guard(this, [&] { _toggle(familyId); }); });
-    connect(card, &FamilyAidCard::marksChanged, this, [this](const QString& date, qint64 typeId) {
-        _actions->guard(this, [&] { _onMarksChanged(date, typeId); });
-    });
-    connect(card, &FamilyAidCard::messageRequested, this,
-            [this](const QString& message) { _actions->guard(this, [&] { _show(message); }); });
-    connect(card, &FamilyAidCard::undoOffered, this,
-            [this](const QString& message, const std::function<void()>& undo) {
-                _actions->guard(this, [&] {
-                    MessageBar::show(this, message,
-                                     MessageBar::Action{QStringLiteral("تراجع"), undo}, kUndoBarMs);
-                });
-            });
+    _actions->connectGuarded(card, &FamilyAidCard::selectionToggled, this,
+                             [this](qint64 familyId) { _toggle(familyId); });
+    _actions->connectGuarded(
+        card, &FamilyAidCard::marksChanged, this,
+        [this](const QString& date, qint64 typeId) { _onMarksChanged(date, typeId); });
+    _actions->connectGuarded(card, &FamilyAidCard::messageRequested, this,
+                             [this](const QString& message) { _show(message); });
+    _actions->connectGuarded(card, &FamilyAidCard::undoOffered, this,
+                             [this](const QString& message, const std::function<void()>& undo) {
+                                 MessageBar::show(this, message,
+                                                  MessageBar::Action{QStringLiteral("تراجع"), undo},
+                                                  kUndoBarMs);
+                             });
     _cards->addWidget(card);
     return card;
 }
@@ -624,5 +620,6 @@ void AidDistributionScreen::_show(const QString& message) {
 
 void AidDistributionScreen::_onMarksChanged(const QString& date, qint64 typeId) {
     _container.invalidate(scopedAidFamiliesProvider);
-    _container.invalidate(_paidCountProvider(PaidCountKey(_date10(date), typeId)));
+    _container.invalidate(
+        _paidCountProvider(PaidCountKey(AidTargetDao::clampDate10(date), typeId)));
 }

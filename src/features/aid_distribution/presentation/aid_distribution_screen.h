@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/async/action_runner.h"
 #include "platform/async/stream.h"
 #include "platform/providers/providers.h"
 #include "src/data/local/db/records.h"
@@ -22,11 +23,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class CurrentPageStack;
 class FamilyAidCard;
 class QToolButton;
 class QVBoxLayout;
 class ScreenActionRunner;
+class StatePages;
 
 // The third tab (embedded) and the "/aid-distribution" screen: the aid types, the scope of the
 // chosen distribution, the paid fees, and the scoped families with their receipt and payment
@@ -41,7 +42,7 @@ class AidDistributionScreen : public QWidget {
 
     bool embedded() const { return _embedded; }
     ScreenActionRunner* actions() const { return _actions; }
-    bool exporting() const { return _exporting; }
+    bool exporting() const;
     int page() const { return _list.page(); }
     int pageSize() const { return _list.pageSize(); }
     const QVector<qint64>& selectedIds() const { return _list.selectedIds(); }
@@ -91,14 +92,14 @@ class AidDistributionScreen : public QWidget {
     vprov::ProviderContainer& _container;
     bool _embedded;
     ScreenActionRunner* _actions = nullptr;
+    const vasync::ActionRunner::Action _addType;
+    const vasync::ActionRunner::Action _export;
+    const vasync::ActionRunner::Action _applyScope;
+    const vasync::ActionRunner::Action _pendingScope;
+    const vasync::ActionRunner::Action _bulkMark;
 
     QLineEdit* _searchController = nullptr;
-    bool _applyingScope = false;
-    bool _applyingPendingScope = false;
-    bool _addingAidType = false;
-    bool _exporting = false;
     AidListState _list;
-    bool _bulkRunning = false;
     bool _pageClampQueued = false;
     bool _autoChoiceQueued = false;
 
@@ -117,12 +118,10 @@ class AidDistributionScreen : public QWidget {
     QPushButton* _exportButton = nullptr;
     QToolButton* _scopeButton = nullptr;
     BusySpinner* _scopeSpinner = nullptr;
-    CurrentPageStack* _typeRow = nullptr;
-    QLabel* _typesError = nullptr;
+    StatePages* _typeRow = nullptr;
     QComboBox* _typeField = nullptr;
     QComboBox* _filterField = nullptr;
-    CurrentPageStack* _listPart = nullptr;
-    QLabel* _listError = nullptr;
+    StatePages* _listPart = nullptr;
     QLabel* _listMessage = nullptr;
     QLabel* _pageHeader = nullptr;
     QComboBox* _pageSizeField = nullptr;

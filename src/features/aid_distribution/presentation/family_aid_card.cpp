@@ -206,17 +206,17 @@ void FamilyAidCard::_markReceived(bool value) {
                 return;
             }
             QPointer<FamilyAidCard> self(this);
-            emit undoOffered(
-                QStringLiteral("تم تأكيد الاستلام"), [self, dao, date, typeId, familyId] {
-                    if (!self) {
-                        return;
-                    }
-                    vasync::whenFinished(dao->markReceived(date, typeId, familyId, false),
-                                         self.data(), [self, date, typeId](QFuture<void> undone) {
-                                             undone.waitForFinished();
-                                             emit self->marksChanged(date, typeId);
-                                         });
-                });
+            // An undo that fails leaves the mark as it is, and says nothing.
+            emit undoOffered(QStringLiteral("تم تأكيد الاستلام"), [self, dao, date, typeId,
+                                                                   familyId] {
+                if (!self || !self->_actions) {
+                    return;
+                }
+                self->_actions->runQuietly(
+                    vasync::futureFrom(
+                        [&] { return dao->markReceived(date, typeId, familyId, false); }),
+                    self.data(), [self, date, typeId] { emit self->marksChanged(date, typeId); });
+            });
         });
 }
 
@@ -259,17 +259,18 @@ void FamilyAidCard::_markPaid() {
             }
             QPointer<FamilyAidCard> self(this);
             emit undoOffered(QStringLiteral("تم تسجيل الدفع"), [self, dao, date, typeId, familyId] {
-                if (!self) {
+                if (!self || !self->_actions) {
                     return;
                 }
-                vasync::whenFinished(dao->cancelPaymentUnlessReceived(date, typeId, familyId),
-                                     self.data(), [self, date, typeId](QFuture<bool> cancelled) {
-                                         const bool done = cancelled.result();
-                                         emit self->marksChanged(date, typeId);
-                                         if (!done) {
-                                             emit self->messageRequested(kCannotCancel);
-                                         }
-                                     });
+                self->_actions->runQuietly(
+                    vasync::futureFrom(
+                        [&] { return dao->cancelPaymentUnlessReceived(date, typeId, familyId); }),
+                    self.data(), [self, date, typeId](bool cancelled) {
+                        emit self->marksChanged(date, typeId);
+                        if (!cancelled) {
+                            emit self->messageRequested(kCannotCancel);
+                        }
+                    });
             });
         });
 }
