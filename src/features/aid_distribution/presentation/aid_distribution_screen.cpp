@@ -212,11 +212,6 @@ QWidget* AidDistributionScreen::_buildTypeRow() {
 QWidget* AidDistributionScreen::_buildListPart() {
     _listPart = new StatePages(StatePages::Sizing::ShownPage, this);
     _listPart->setObjectName(QStringLiteral("aidListPart"));
-    auto* spinnerBox = new QWidget(_listPart);
-    auto* spinnerLayout = new QHBoxLayout(spinnerBox);
-    auto* spinner = new BusySpinner(32, spinnerBox);
-    spinner->setObjectName(QStringLiteral("aidListLoading"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
     QLabel* error = textLabel(QStringLiteral("aidListError"), QString(), _listPart);
     error->setAlignment(kArabicAlignment);
     _listMessage = textLabel(QStringLiteral("aidListMessage"), QString(), _listPart);
@@ -280,7 +275,8 @@ QWidget* AidDistributionScreen::_buildListPart() {
     _cards->setSpacing(8);
     column->addLayout(_cards);
 
-    _listPart->setPage(StatePages::State::Loading, spinnerBox);
+    _listPart->setPage(StatePages::State::Loading,
+                       StatePages::spinnerPage(QStringLiteral("aidListLoading"), 32, _listPart));
     _listPart->setPage(StatePages::State::Error, error);
     _listPart->setPage(StatePages::State::Empty, _listMessage);
     _listPart->setPage(StatePages::State::Content, list);
