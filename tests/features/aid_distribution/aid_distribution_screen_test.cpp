@@ -307,6 +307,28 @@ TEST_F(AidScreenTest, HandOverWithTheShellTabAliveIsAppliedOnce) {
     EXPECT_EQ(testsupport::await(rows).size(), 2);
 }
 
+// A screen that takes up a hand-over and closes before its run lets it go: the next screen
+// applies it instead of waiting for a claim no one holds.
+TEST_F(AidScreenTest, AHandOverLeftByAClosedScreenIsTakenUpByTheNext) {
+    const QVector<qint64> ids = seedFamilies(3);
+    const qint64 type = seedType(QStringLiteral("طرد"));
+    open();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return app_.container().read(selectedAidTypeIdProvider) == type; }));
+    app_.go(QStringLiteral("/settings"));
+    AppHarness::settle();
+    auto* closing = new AidDistributionScreen(app_.container(), false);
+    app_.container().setState(pendingAidScopeFamilyIdsProvider,
+                              std::optional<QVector<qint64>>(QVector<qint64>{ids[0], ids[2]}));
+    delete closing;
+    open();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !app_.container().read(pendingAidScopeFamilyIdsProvider); }));
+    AppHarness::settle();
+    EXPECT_EQ(app_.messageText(), QStringLiteral("تم استقبال نطاق من الشاشة الرئيسية: 2 عائلة."));
+    EXPECT_EQ(scopeOf(type), (QVector<qint64>{ids[0], ids[2]}));
+}
+
 TEST_F(AidScreenTest, FailedHandOverStaysPendingAndIsNotRetriedByRebuilds) {
     const QVector<qint64> ids = seedFamilies(2);
     seedType(QStringLiteral("طرد"));

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/async/when_finished.h"
 #include "src/core/utils/bidi_text.h"
@@ -21,6 +24,33 @@
 #include "src/services/excel_export_service_provider.h"
 
 namespace {
+
+// A hand-over's claim for one run. Dropped before the run settles (the screen closed first, or
+// the run never started), it lets the claim go without counting the attempt as failed, so the
+// next screen takes the hand-over up instead of waiting for a claim no one holds.
+class ClaimRun {
+  public:
+    explicit ClaimRun(std::shared_ptr<PendingAidScopeClaim> claim) : claim_(std::move(claim)) {}
+    ClaimRun(const ClaimRun&) = delete;
+    ClaimRun& operator=(const ClaimRun&) = delete;
+    ~ClaimRun() {
+        if (!settled_) {
+            claim_->failed(std::nullopt);
+        }
+    }
+    void succeeded() {
+        settled_ = true;
+        claim_->succeeded();
+    }
+    void failed(std::optional<PendingAidScopeClaim::Attempt> attempt) {
+        settled_ = true;
+        claim_->failed(std::move(attempt));
+    }
+
+  private:
+    std::shared_ptr<PendingAidScopeClaim> claim_;
+    bool settled_ = false;
+};
 
 QVector<qint64> distinctIds(const QVector<qint64>& ids) {
     QVector<qint64> out;
@@ -160,15 +190,19 @@ void AidDistributionScreen::_addAidType(const QString& typedName, bool hasFee,
             };
             auto targets = _container.read(aidTargetDaoProvider);
             if (pending && !pending->isEmpty() && claim->claimForNewType()) {
+                auto held = std::make_shared<ClaimRun>(claim);
                 _actions->run(
-                    _addType, targets->setScope(id, date, distinctIds(*pending)), this,
-                    [this, claim, finish](int) {
-                        claim->succeeded();
+                    _addType, vasync::futureFrom([&] {
+                        return targets->setScope(id, date, distinctIds(*pending));
+                    }),
+                    this,
+                    [this, held, finish](int) {
+                        held->succeeded();
                         _container.setState(pendingAidScopeFamilyIdsProvider,
                                             std::optional<QVector<qint64>>());
                         finish();
                     },
-                    prefix, [claim] { claim->failed(std::nullopt); });
+                    prefix, [held] { held->failed(std::nullopt); });
                 return;
             }
             auto families = _container.read(familyDaoProvider)->getAllFamilies();
@@ -224,24 +258,26 @@ void AidDistributionScreen::_tryApplyPendingScope(
         return;
     }
     // Until the run starts the claim, held from here, keeps a second attempt out.
+    auto held = std::make_shared<ClaimRun>(claim);
     QMetaObject::invokeMethod(
         this,
-        [this, claim, attempt] {
+        _actions->guarded(this, [this, held, attempt] {
             _actions->run(
-                _pendingScope,
-                _container.read(aidTargetDaoProvider)
-                    ->setScope(attempt.typeId, attempt.date, attempt.ids),
+                _pendingScope, vasync::futureFrom([&] {
+                    return _container.read(aidTargetDaoProvider)
+                        ->setScope(attempt.typeId, attempt.date, attempt.ids);
+                }),
                 this,
-                [this, claim](int count) {
-                    claim->succeeded();
+                [this, held](int count) {
+                    held->succeeded();
                     _container.setState(pendingAidScopeFamilyIdsProvider,
                                         std::optional<QVector<qint64>>());
                     _show(QStringLiteral("تم استقبال نطاق من الشاشة الرئيسية: ") +
                           QString::number(count) + QStringLiteral(" عائلة."));
                 },
                 QStringLiteral("فشل استقبال نطاق الشاشة الرئيسية: "),
-                [claim, attempt] { claim->failed(attempt); });
-        },
+                [held, attempt] { held->failed(attempt); });
+        }),
         Qt::QueuedConnection);
 }
 
