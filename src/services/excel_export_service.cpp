@@ -9,6 +9,7 @@
 #include "src/core/errors/rule_error.h"
 #include "src/core/utils/arabic_fold.h"
 #include "src/data/local/db/app_database.h"
+#include "src/data/local/db/dao/aid_target_dao.h"
 #include "src/data/local/db/queries/id_list_json.h"
 #include "src/services/excel_arabic_sheet_styles.h"
 
@@ -141,11 +142,6 @@ QString ExcelExportService::suggestedArabicFamilyFileName() const {
            twoDigits(t.hour()) + QLatin1Char('-') + twoDigits(t.minute()) + QStringLiteral(".xlsx");
 }
 
-QString ExcelExportService::_clampDate10(const QString& date) {
-    const QString trimmed = date.trimmed();
-    return trimmed.size() > 10 ? trimmed.left(10) : trimmed;
-}
-
 QString ExcelExportService::suggestedArabicAidFileName(const AidType& aidType,
                                                        const QString& date) {
     QString name = cleanExcelFileNamePart(aidType.name.trimmed());
@@ -153,7 +149,7 @@ QString ExcelExportService::suggestedArabicAidFileName(const AidType& aidType,
         name = QStringLiteral("مساعدة");
     }
     return QStringLiteral("تصدير_مساعدة_") + name + QLatin1Char('_') +
-           cleanExcelFileNamePart(_clampDate10(date)) + QStringLiteral(".xlsx");
+           cleanExcelFileNamePart(AidTargetDao::clampDate10(date)) + QStringLiteral(".xlsx");
 }
 
 namespace {
@@ -526,7 +522,7 @@ QFuture<QByteArray> ExcelExportService::exportAidScopeToBytes(
         if (rows.isEmpty()) {
             throw RuleError(QStringLiteral("لا توجد صفوف للتصدير."));
         }
-        date = _clampDate10(aidDate);
+        date = AidTargetDao::clampDate10(aidDate);
     } catch (...) {
         return failedFuture<QByteArray>(std::current_exception());
     }

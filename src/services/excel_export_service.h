@@ -107,7 +107,6 @@ class ExcelExportService {
     static bool _isSpouseRelation(const std::optional<QString>& relation);
     template <class T>
     static QVector<T> _applyMask(const QVector<T>& cells, const QVector<bool>& flags);
-    static QString _clampDate10(const QString& date);
     static vxlsx::XlsxWriter::Sheet _retainOnlyNamedSheet(vxlsx::XlsxWriter& writer,
                                                           const QString& sheetName);
 
