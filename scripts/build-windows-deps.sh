@@ -168,7 +168,7 @@ TOOLCHAIN
 cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain"
   -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
 
-# Each part is built once; a stamp in the prefix says it is installed.
+# Each library is built once; a stamp in the prefix says it is installed.
 _done() { [ -f "$prefix/.built-$1" ]; }
 _mark() { touch "$prefix/.built-$1"; }
 
@@ -227,7 +227,7 @@ if ! _done libxlsxwriter; then
 fi
 
 if ! _done qt6-base; then
-  log "qt6-base (the longest part)"
+  log "qt6-base (the longest step)"
   rm -rf "$build/qt6-base" && mkdir -p "$build/qt6-base"
   # Qt keeps the toolchain's path for its own qt-cmake: a copy in the cache outlives the checkout.
   install -D -m644 "$root/host/windows/mingw-w64-x86_64.cmake" "$prefix/share/mingw-w64-x86_64.cmake"

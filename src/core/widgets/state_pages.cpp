@@ -28,7 +28,7 @@ void StatePages::setPage(State state, QWidget* page) {
         stacked_->addWidget(page);
         return;
     }
-    // A hidden page takes no room in the column, so the part's hints are the shown page's.
+    // A hidden page takes no room in the column, so the widget's hints are the shown page's.
     column_->addWidget(page);
     page->setVisible(first);
 }

@@ -6,8 +6,8 @@
 class QBoxLayout;
 class QStackedLayout;
 
-// The pages a part of a screen shows for the state of its data, one at a time: loading, error,
-// empty or content. Under TallestPage the part is as tall as its tallest page, as a
+// The pages a region of a screen shows for the state of its data, one at a time: loading,
+// error, empty or content. Under TallestPage the widget is as tall as its tallest page, as a
 // QStackedWidget is; under ShownPage as tall as the page shown, so that a short message that
 // replaces a long list stands at the top of a scrolling column rather than in the middle of the
 // list's room.

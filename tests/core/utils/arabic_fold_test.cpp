@@ -94,7 +94,7 @@ QString codeUnits(std::initializer_list<char16_t> units) {
     return QString(reinterpret_cast<const QChar*>(units.begin()), qsizetype(units.size()));
 }
 
-// Where the keys part: each row changes one thing.
+// Where the keys differ: each row changes one thing.
 TEST(ArabicFold, TheKeysDifferOnlyWhereTheirCallersNeed) {
     const struct {
         const char* what;

@@ -11,7 +11,7 @@ namespace {
 using State = StatePages::State;
 using Sizing = StatePages::Sizing;
 
-// A page as tall as the height asks, so that the part's height tells which pages it counts.
+// A page as tall as the height asks, so that the widget's height tells which pages it counts.
 QWidget* pageOf(int height, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
@@ -23,7 +23,7 @@ QWidget* pageOf(int height, QWidget* parent) {
 struct SizingCase {
     const char* name;
     Sizing sizing;
-    // The part's height hint with each state shown: loading, error, empty, content.
+    // The widget's height hint with each state shown: loading, error, empty, content.
     int heights[4];
 };
 
