@@ -119,25 +119,6 @@ bool _looksLikePhoneToken(const QString& text) {
     return onlyPhoneCharacters(trimmed) && folded.size() >= 9;
 }
 
-QString _missingHeadIdReason(const ExcelRow& row, const ExcelColumnMapping& mapping) {
-    const QString name = _v(row, mapping, ImportField::headName);
-    if (isNationalId(toAsciiDigits(name))) {
-        return kHeadIdInNameColumn;
-    }
-    if (_looksLikePhoneToken(name)) {
-        return kCorruptRow;
-    }
-    return name.isEmpty() ? kHeadIdEmpty : kHeadIdMissingBesideName;
-}
-
-bool _isCorruptDataRow(const ExcelRow& row, const ExcelColumnMapping& mapping,
-                       const QStringList& headerLabels) {
-    if (!_readHeadId(row, mapping, headerLabels).isEmpty()) {
-        return false;
-    }
-    const QString name = _v(row, mapping, ImportField::headName);
-    return !isNationalId(toAsciiDigits(name)) && _looksLikePhoneToken(name);
-}
 
 std::optional<ImportFamilyBundle> _bundleFromRow(const ExcelRow& row,
                                                  const ExcelColumnMapping& mapping,
@@ -213,12 +194,18 @@ RowPlan planRow(const QSet<QString>& existingHeadIds,
         return plan;
     };
 
-    if (_isCorruptDataRow(row, mapping, headerLabels)) {
-        return skip(ImportRowAction::skipCorrupt, kCorruptRow);
-    }
     const QString headId = _readHeadId(row, mapping, headerLabels);
     if (headId.isEmpty()) {
-        return skip(ImportRowAction::skipError, _missingHeadIdReason(row, mapping));
+        // Without an id, the name column tells a misplaced id from a row of other data.
+        const QString name = _v(row, mapping, ImportField::headName);
+        if (isNationalId(toAsciiDigits(name))) {
+            return skip(ImportRowAction::skipError, kHeadIdInNameColumn);
+        }
+        if (_looksLikePhoneToken(name)) {
+            return skip(ImportRowAction::skipCorrupt, kCorruptRow);
+        }
+        return skip(ImportRowAction::skipError,
+                    name.isEmpty() ? kHeadIdEmpty : kHeadIdMissingBesideName);
     }
     if (!isNationalId(headId)) {
         return skip(ImportRowAction::skipError, kHeadIdInvalid);
