@@ -247,8 +247,7 @@ void AidDistributionScreen::_applyScopeFromFilters() {
 void AidDistributionScreen::_tryApplyPendingScope(
     const std::optional<QString>& date, const std::optional<qint64>& typeId,
     const std::optional<QVector<qint64>>& pendingIds) {
-    if (_actions->isBusy(_pendingScope) || !pendingIds || pendingIds->isEmpty() || !typeId ||
-        !date || date->trimmed().isEmpty()) {
+    if (!pendingIds || pendingIds->isEmpty() || !typeId || !date || date->trimmed().isEmpty()) {
         return;
     }
     auto claim = _container.read(pendingAidScopeClaimProvider);
@@ -257,13 +256,13 @@ void AidDistributionScreen::_tryApplyPendingScope(
     if (!claim->claim(attempt)) {
         return;
     }
-    // Until the run starts the claim, held from here, keeps a second attempt out.
+    // The claim, held from here until the run settles, keeps a second attempt out.
     auto held = std::make_shared<ClaimRun>(claim);
     QMetaObject::invokeMethod(
         this,
         _actions->guarded(this, [this, held, attempt] {
             _actions->run(
-                _pendingScope, vasync::futureFrom([&] {
+                vasync::futureFrom([&] {
                     return _container.read(aidTargetDaoProvider)
                         ->setScope(attempt.typeId, attempt.date, attempt.ids);
                 }),
@@ -373,8 +372,7 @@ void AidDistributionScreen::_exportSelected() {
     _exportVisibleFamilies(_list.selectedRows(_listedRows()));
 }
 
-void AidDistributionScreen::_exportVisibleFamilies(const QVector<ScopedFamilyAidStatus>& given) {
-    const QVector<ScopedFamilyAidStatus> rows = _list.searched(given);
+void AidDistributionScreen::_exportVisibleFamilies(const QVector<ScopedFamilyAidStatus>& rows) {
     if (rows.isEmpty()) {
         _show(QStringLiteral("لا توجد بيانات لتصديرها."));
         return;

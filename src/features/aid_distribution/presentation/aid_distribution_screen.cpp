@@ -67,7 +67,6 @@ AidDistributionScreen::AidDistributionScreen(vprov::ProviderContainer& container
       _addType(_actions->newAction()),
       _export(_actions->newAction()),
       _applyScope(_actions->newAction()),
-      _pendingScope(_actions->newAction()),
       _bulkMark(_actions->newAction()),
       _list(this) {
     setObjectName(QStringLiteral("aidDistributionScreen"));
@@ -165,10 +164,8 @@ QWidget* AidDistributionScreen::_buildTopButtons() {
     layout->addWidget(_addButton);
     _actions->connectGuarded(_addButton, &QPushButton::clicked, this,
                              [this] { _openAddAidTypeDialog(); });
-    _actions->connectGuarded(_exportButton, &QPushButton::clicked, this, [this] {
-        const auto value = _container.read(scopedAidFamiliesProvider);
-        _exportVisibleFamilies(value.valueOrNull().value_or(QVector<ScopedFamilyAidStatus>()));
-    });
+    _actions->connectGuarded(_exportButton, &QPushButton::clicked, this,
+                             [this] { _exportVisibleFamilies(_listedRows()); });
     _actions->connectGuarded(_scopeButton, &QToolButton::clicked, this,
                              [this] { _applyScopeFromFilters(); });
     return row;

@@ -95,7 +95,6 @@ class AidDistributionScreen : public QWidget {
     const vasync::ActionRunner::Action _addType;
     const vasync::ActionRunner::Action _export;
     const vasync::ActionRunner::Action _applyScope;
-    const vasync::ActionRunner::Action _pendingScope;
     const vasync::ActionRunner::Action _bulkMark;
 
     QLineEdit* _searchController = nullptr;
