@@ -87,7 +87,7 @@ while [ ${#pending[@]} -gt 0 ]; do
     fi
   done < <($mingw-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
 done
-find "$stage" -name '*.dll' -o -name '*.exe' | xargs $mingw-strip --strip-unneeded
+find "$stage" \( -name '*.dll' -o -name '*.exe' \) -exec "$mingw-strip" --strip-unneeded {} +
 
 zip=$out/velmora-$version-win64.zip
 rm -f "$zip"

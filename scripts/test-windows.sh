@@ -40,7 +40,7 @@ xvfb-run -a -s "-screen 0 2560x1600x24" bash -c '
   exit $status
 ' bash "$build_dir"
 
-if deps=$("$root/scripts/build-windows-deps.sh" --check 2>/dev/null); then
+if "$root/scripts/build-windows-deps.sh" --check >/dev/null 2>&1; then
   zip=$("$root/scripts/build-windows.sh" | tail -n 1)
   xvfb-run -a -s "-screen 0 2560x1600x24" /usr/bin/python3 "$root/tests/host/windows/release_test.py" \
     --zip "$zip" --linux-build "${LINUX_BUILD_DIR:-$root/build/test}" --work "$build_dir/release-test"

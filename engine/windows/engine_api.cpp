@@ -76,14 +76,16 @@ constexpr size_t kAnsweredHandlesKept = 256;
 std::unique_ptr<vengine::Application> application;
 int liveControllers = 0;
 
-void ensureApplication() {
+// True when it made the application object, which then takes the bundled fonts.
+bool ensureApplication() {
     if (application) {
-        return;
+        return false;
     }
     static int argc = 1;
     static char name[] = "velmora";
     static char* argv[] = {name, nullptr};
     application = std::make_unique<vengine::Application>(argc, argv);
+    return true;
 }
 
 QString fromWide(const wchar_t* text) {
@@ -98,7 +100,7 @@ void dropAnsweredHandles(VelmoraMessenger& messenger) {
 
 void makeEngineAndView(VelmoraViewController& c, int width, int height,
                        const VelmoraEngineProject& project) {
-    ensureApplication();
+    const bool newApplication = ensureApplication();
     const QString modulePath = QDir::cleanPath(fromWide(project.app_module_path));
     vengine::ProjectSettings settings(QFileInfo(modulePath).absolutePath());
     settings.setAppModulePath(modulePath);
@@ -107,10 +109,8 @@ void makeEngineAndView(VelmoraViewController& c, int width, int height,
         arguments << QString::fromUtf8(project.entrypoint_arguments[i]);
     }
     settings.setEntrypointArguments(arguments);
-    static bool fontsAdded = false;
-    if (!fontsAdded) {
+    if (newApplication) {
         vengine::addBundledFonts(settings.projectPath());
-        fontsAdded = true;
     }
 
     c.host = std::make_unique<vengine::NativeViewHost>(width, height);
@@ -164,15 +164,9 @@ void velmora_view_controller_destroy(VelmoraViewControllerRef controller) {
     if (!controller) {
         return;
     }
-    try {
-        delete controller;
-    } catch (...) {
-    }
-    if (--liveControllers == 0 && application) {
-        try {
-            application.reset();
-        } catch (...) {
-        }
+    delete controller;
+    if (--liveControllers == 0) {
+        application.reset();
     }
 }
 
@@ -218,16 +212,20 @@ VelmoraPluginRegistrarRef velmora_engine_registrar_for_plugin(VelmoraEngineRef e
     if (!engine || !plugin_name) {
         return nullptr;
     }
-    auto& registrar = engine->registrars[plugin_name];
-    if (!registrar) {
-        try {
-            engine->engine->registrarForPlugin(QString::fromUtf8(plugin_name));
-        } catch (...) {
+    try {
+        auto& registrar = engine->registrars[plugin_name];
+        if (!registrar) {
+            try {
+                engine->engine->registrarForPlugin(QString::fromUtf8(plugin_name));
+            } catch (...) {
+            }
+            registrar = std::make_unique<VelmoraPluginRegistrar>();
+            registrar->messenger = &engine->messenger;
         }
-        registrar = std::make_unique<VelmoraPluginRegistrar>();
-        registrar->messenger = &engine->messenger;
+        return registrar.get();
+    } catch (...) {
+        return nullptr;
     }
-    return registrar.get();
 }
 
 void velmora_engine_set_next_frame_callback(VelmoraEngineRef engine, VelmoraFrameCallback callback,
@@ -270,21 +268,24 @@ void velmora_messenger_set_handler(VelmoraMessengerRef messenger, const char* ch
     if (!messenger || !messenger->messenger || !channel) {
         return;
     }
-    const QString name = QString::fromUtf8(channel);
-    if (!handler) {
-        messenger->messenger->setMessageHandler(name, {});
-        return;
+    try {
+        const QString name = QString::fromUtf8(channel);
+        if (!handler) {
+            messenger->messenger->setMessageHandler(name, {});
+            return;
+        }
+        messenger->messenger->setMessageHandler(
+            name, [messenger, handler, user_data](const QByteArray& message,
+                                                  vengine::BinaryReply reply) {
+                dropAnsweredHandles(*messenger);
+                messenger->handles.push_back(std::make_unique<VelmoraReplyHandle>());
+                VelmoraReplyHandle* handle = messenger->handles.back().get();
+                handle->reply = std::move(reply);
+                handler(messenger, reinterpret_cast<const uint8_t*>(message.constData()),
+                        static_cast<size_t>(message.size()), handle, user_data);
+            });
+    } catch (...) {
     }
-    messenger->messenger->setMessageHandler(
-        name, [messenger, handler, user_data](const QByteArray& message,
-                                              vengine::BinaryReply reply) {
-            dropAnsweredHandles(*messenger);
-            messenger->handles.push_back(std::make_unique<VelmoraReplyHandle>());
-            VelmoraReplyHandle* handle = messenger->handles.back().get();
-            handle->reply = std::move(reply);
-            handler(messenger, reinterpret_cast<const uint8_t*>(message.constData()),
-                    static_cast<size_t>(message.size()), handle, user_data);
-        });
 }
 
 bool velmora_messenger_reply(VelmoraMessengerRef messenger, VelmoraReplyHandleRef reply,
